@@ -35,12 +35,12 @@
 #include <vector>
 
 #include "engine/data_file.h"
+#include "engine/external_sort.h"
 #include "engine/index_check.h"
 #include "engine/index_file.h"
 #include "engine/locking.h"
 #include "engine/rebuild.h"
 #include "engine/status.h"
-#include "lists/external_sort.h"
 #include "platform/dos_path.h"
 #include "platform/screen.h"
 #include "platform/terminal.h"
@@ -208,7 +208,7 @@ Result EnginePhases() {
   std::vector<std::pair<std::string, int32_t>> sorted;
   sorted.reserve(static_cast<size_t>(records));
   double t0 = Now(), t1 = 0, t2 = 0;
-  const int code = lists::ExternalSort(
+  const int code = engine::ExternalSort(
       engine::kSortRecordSize,
       [&] {
         uint8_t rec[engine::kSortRecordSize] = {};
@@ -222,7 +222,7 @@ Result EnginePhases() {
           std::memcpy(rec + 247, &n, 4);
           rec[251] = static_cast<uint8_t>(text.size());
           std::memcpy(rec + 252, text.data(), text.size());
-          lists::SortPut(rec);
+          engine::SortPut(rec);
         }
         t1 = Now();
       },
@@ -233,8 +233,8 @@ Result EnginePhases() {
       [&] {
         t2 = Now();
         uint8_t rec[engine::kSortRecordSize];
-        while (!lists::SortDone()) {
-          lists::SortGet(rec);
+        while (!engine::SortDone()) {
+          engine::SortGet(rec);
           int32_t n;
           std::memcpy(&n, rec + 247, 4);
           sorted.emplace_back(std::string(reinterpret_cast<char*>(rec) + 1, rec[0]), n);

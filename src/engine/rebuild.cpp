@@ -6,18 +6,18 @@
 #include "console/screen.h"
 #include "engine/data_file.h"
 #include "engine/errors.h"
+#include "engine/external_sort.h"
 #include "engine/index_file.h"
 #include "engine/le32.h"
 #include "engine/locking.h"
 #include "engine/status.h"
-#include "lists/external_sort.h"
-#include "lists/top_line.h"
 #include "platform/dos_fs.h"
 #include "text/literal.h"
 #include "text/picture.h"
 #include "text/strings.h"
 #include "ui/colours.h"
 #include "ui/dialog.h"
+#include "ui/top_line.h"
 #include "ui/window.h"
 
 namespace engine {
@@ -108,7 +108,7 @@ void Input() {
       Put32(sortRecord + kRecordAt, record);
       sortRecord[kSortTextAt] = static_cast<uint8_t>(sortText.size());
       std::memcpy(sortRecord + kSortTextAt + 1, sortText.data(), sortText.size());
-      lists::SortPut(sortRecord);
+      SortPut(sortRecord);
       ++fed;
       ShowCount(fed, false);
     } else {
@@ -143,8 +143,8 @@ void Output() {
   ui::WriteFlowLine("");
   StartCounter(" indexelt");
   uint8_t sortRecord[kSortRecordSize];
-  while (!lists::SortDone()) {
-    lists::SortGet(sortRecord);
+  while (!SortDone()) {
+    SortGet(sortRecord);
     std::string key(reinterpret_cast<const char*>(sortRecord + kKeyAt + 1), sortRecord[kKeyAt]);
     const int32_t record = Get32(sortRecord + kRecordAt);
     AddKey(r.index, record, key);
@@ -258,7 +258,7 @@ void RebuildIndex(bool withWindow, std::string_view command) {
     ui::FillWindow(' ', kWindowAttr);
     ui::DrawWindowFrame(title, ui::FrameSetOf(ui::kSingleFrame), kWindowAttr, kWindowAttr);
   } else {
-    lists::ShowTopLine(title);
+    ui::ShowTopLine(title);
   }
   auto removeWindow = [&] {
     if (!withWindow) return;
@@ -279,7 +279,7 @@ void RebuildIndex(bool withWindow, std::string_view command) {
   SuspendLocking();
   MakeIndex(r.index, state.IndexName + ".idx", state.KeyLength, state.D == 1);
   if (OpOk) {
-    const int code = lists::ExternalSort(kSortRecordSize, Input, Compare, Output);
+    const int code = ExternalSort(kSortRecordSize, Input, Compare, Output);
     state.Built = code == 0;
     CloseIndex(r.index);
   }

@@ -7,7 +7,7 @@
 // key parts, each a 1-based position in the record and a length. The key of a
 // record is its parts one after another, cut to 246 characters.
 //
-// The live records are sorted by key (lists/external_sort.h), equal keys with
+// The live records are sorted by key (engine/external_sort.h), equal keys with
 // the highest record number first, and added to the new index in that order.
 // With unique keys the first of several equal keys wins, so the highest
 // record is indexed and the others are refused: they are listed in the error

@@ -9,7 +9,7 @@
 #include "engine/engine_fixture.h"
 #include "engine/index_check.h"
 #include "engine/index_file.h"
-#include "lists/external_sort.h"
+#include "engine/external_sort.h"
 #include "text/literal.h"
 #include "ui/window.h"
 
@@ -27,11 +27,11 @@ class RebuildTest : public EngineTest {
     SetRebuildRefreshEvery(1);
     // Large enough for every sort here; the default's reservation is slow
     // under the sanitizers.
-    lists::SetSortBudget(int64_t{16} << 20);
+    SetSortBudget(int64_t{16} << 20);
   }
   void TearDown() override {
     SetRebuildRefreshEvery(1024);
-    lists::SetSortBudget(lists::kDefaultSortBudget);
+    SetSortBudget(kDefaultSortBudget);
     EngineTest::TearDown();
   }
 
@@ -228,7 +228,7 @@ TEST_F(RebuildTest, PagedSortGivesTheSameIndex) {
   SetRebuildRefreshEvery(100);
   RebuildIndex(false, "VEVO VEVO1 120 1 5 20");
   const auto inMemory = Entries("VEVO1.idx", 20, true);
-  lists::SetSortBudget(lists::kClassicSortBudget);  // 40 sort records a page
+  SetSortBudget(kClassicSortBudget);  // 40 sort records a page
   RebuildIndex(false, "VEVO VEVO1 120 1 5 20");
   EXPECT_TRUE(LastRebuild().Built);
   EXPECT_EQ(Entries("VEVO1.idx", 20, true), inMemory);

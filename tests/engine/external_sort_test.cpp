@@ -1,4 +1,4 @@
-#include "lists/external_sort.h"
+#include "engine/external_sort.h"
 
 #include <signal.h>
 #include <sys/resource.h>
@@ -13,7 +13,7 @@
 #include "files/drive_fixture.h"
 #include "settings/registry_settings.h"
 
-namespace lists {
+namespace engine {
 namespace {
 
 using files_testing::DriveTest;
@@ -324,4 +324,4 @@ TEST_F(ExternalSortTest, PageThatCannotBeReadStopsTheSort) {
 }
 
 }  // namespace
-}  // namespace lists
+}  // namespace engine

@@ -1,4 +1,4 @@
-#include "lists/external_sort.h"
+#include "engine/external_sort.h"
 
 #include <cstring>
 #include <memory>
@@ -9,7 +9,7 @@
 #include "platform/dos_fs.h"
 #include "settings/registry_settings.h"
 
-namespace lists {
+namespace engine {
 
 namespace {
 
@@ -283,4 +283,4 @@ bool SortDone() { return !current || current->code || current->taken >= current-
 
 const std::string& SortWorkFileName() { return workName; }
 
-}  // namespace lists
+}  // namespace engine

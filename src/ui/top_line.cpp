@@ -1,11 +1,11 @@
-#include "lists/top_line.h"
+#include "ui/top_line.h"
 
 #include "console/screen.h"
 
-namespace lists {
+namespace ui {
 
 void ShowTopLine(std::string_view text) {
   console::PutTextCentred(text.substr(0, 80), 1, console::GetTextAttr());
 }
 
-}  // namespace lists
+}  // namespace ui

@@ -3,11 +3,11 @@
 
 #include <string_view>
 
-namespace lists {
+namespace ui {
 
 // Writes text (its first 80 characters, cut further to the window's width)
 // centred on the first row of the current text window, in the current
 // attribute.
 void ShowTopLine(std::string_view text);
 
-}  // namespace lists
+}  // namespace ui

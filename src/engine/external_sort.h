@@ -22,7 +22,7 @@
 #include <functional>
 #include <string>
 
-namespace lists {
+namespace engine {
 
 // Results of ExternalSort.
 namespace sort_code {
@@ -92,4 +92,4 @@ bool SortDone();
 // file is always created new, so two sorts never share one.
 const std::string& SortWorkFileName();
 
-}  // namespace lists
+}  // namespace engine
