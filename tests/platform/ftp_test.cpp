@@ -9,7 +9,7 @@
 
 #include "platform/dos_path.h"
 #include "text/literal.h"
-#include "updater/ftp_test_server.h"
+#include "support/ftp_test_server.h"
 
 namespace platform {
 namespace {

@@ -10,6 +10,8 @@
 
 #include <unistd.h>
 
+#include "support/source_root.h"
+
 namespace text {
 namespace {
 
@@ -50,7 +52,7 @@ constexpr const char* kCompiler = "g++";
 
 int CompileSnippet(const std::string& literal) {
   namespace fs = std::filesystem;
-  const fs::path src = fs::path(__FILE__).parent_path().parent_path().parent_path() / "src";
+  const fs::path src = fs::path(testing_support::SourceRoot()) / "src";
   const fs::path dir = fs::temp_directory_path() /
                        ("cp_literal_" + std::to_string(::getpid()));
   fs::create_directories(dir);

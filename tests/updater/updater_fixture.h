@@ -23,7 +23,7 @@
 #include "ui/dialog.h"
 #include "ui/events.h"
 #include "ui/window.h"
-#include "updater/ftp_test_server.h"
+#include "support/ftp_test_server.h"
 #include "updater/ftp_transfer.h"
 #include "updater/suite_year.h"
 

@@ -16,12 +16,11 @@
 #include <string>
 #include <vector>
 
+#include "support/source_root.h"
+
 namespace testftp {
 
-inline std::string SourceRoot() {
-  // This header lives in <root>/tests/updater/.
-  return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().string();
-}
+using testing_support::SourceRoot;
 
 inline void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
   std::filesystem::create_directories(path.parent_path());
