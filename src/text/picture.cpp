@@ -16,10 +16,102 @@ bool IsSeparator(char c) { return c == ',' || c == '.' || c == ':'; }
 bool IsDigitPlace(char c) { return c == '#' || c == '@'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// The whole number n (>= 0, integral) in decimal digits.
-std::string IntegerDigits(long double n) {
-  char buf[5000];
-  std::snprintf(buf, sizeof buf, "%.0Lf", n);
+// A number read as decimal digits: value = (negative ? -1 : 1) * 0.digits
+// * 10^point, i.e. the first `point` digits are the integer part. Leading
+// zeros of the integer part are kept only as far as they are given.
+struct Decimal {
+  bool negative = false;
+  std::string digits;
+  long long point = 0;
+};
+
+// The decimal text that to_chars writes in plain notation ("-12.35",
+// "16384.2", "100") taken apart into a Decimal.
+Decimal SplitPlain(const char* first, const char* last) {
+  Decimal d;
+  if (first < last && *first == '-') {
+    d.negative = true;
+    ++first;
+  }
+  const char* dot = std::find(first, last, '.');
+  d.digits.assign(first, dot);
+  d.point = static_cast<long long>(d.digits.size());
+  if (dot < last) d.digits.append(dot + 1, last);
+  return d;
+}
+
+// The decimal reading of a finite x: the shortest plain decimal text that
+// converts back to x. A value that a double holds exactly is read as that
+// double, so a number that went through a 64-bit variable reads the way it
+// was typed: 12.35 stored in a double reads "12.35", not
+// "12.349999999999999645".
+template <typename Real>
+Decimal ShortestReading(Real x) {
+  // The longest plain text of a long double has some 4950 digits after
+  // the point (the smallest subnormal) or before it (the largest value).
+  char buf[5200];
+  const auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed);
+  return SplitPlain(buf, r.ec == std::errc{} ? r.ptr : buf);
+}
+
+Decimal DecimalReading(long double x) {
+  const double asDouble = static_cast<double>(x);
+  if (static_cast<long double>(asDouble) == x) return ShortestReading(asDouble);
+  return ShortestReading(x);
+}
+
+// The reading rounded half away from zero to d decimals (d < 0: to tens,
+// hundreds...): the first dropped digit decides, 5 and above round up. The
+// result has exactly max(d, 0) digits after its point.
+Decimal RoundDecimal(Decimal v, long long d) {
+  const long long kept = v.point + d;  // digits that stay, from the left
+  if (kept < 0) {
+    v.digits.clear();  // every digit dropped, and the first dropped one is 0
+  } else if (kept < static_cast<long long>(v.digits.size())) {
+    const bool up = v.digits[static_cast<std::size_t>(kept)] >= '5';
+    v.digits.resize(static_cast<std::size_t>(kept));
+    if (up) {
+      std::size_t i = v.digits.size();
+      while (i > 0 && v.digits[i - 1] == '9') v.digits[--i] = '0';
+      if (i > 0) {
+        ++v.digits[i - 1];
+      } else {
+        v.digits.insert(v.digits.begin(), '1');
+        ++v.point;
+      }
+    }
+  }
+  // Zeros up to the point and through the decimals.
+  const long long want = std::max(v.point + std::max(d, 0LL), v.point);
+  if (want > static_cast<long long>(v.digits.size()))
+    v.digits.append(static_cast<std::size_t>(want - static_cast<long long>(v.digits.size())), '0');
+  if (v.digits.find_first_not_of('0') == std::string::npos) v.negative = false;  // no "-0"
+  return v;
+}
+
+// Plain text of a rounded Decimal: sign, integer digits (at least "0"),
+// and the decimals when there are any.
+std::string PlainText(const Decimal& v) {
+  std::string whole = v.digits.substr(0, static_cast<std::size_t>(std::max(v.point, 0LL)));
+  const std::size_t nonZero = whole.find_first_not_of('0');
+  whole = nonZero == std::string::npos ? "0" : whole.substr(nonZero);
+  std::string out = v.negative ? "-" + whole : whole;
+  if (static_cast<long long>(v.digits.size()) > v.point)
+    out += "." + v.digits.substr(static_cast<std::size_t>(v.point));
+  return out;
+}
+
+// Decimals beyond any reading's own digits change nothing; the bound keeps
+// the arithmetic of far-off places (an int's whole range) out of overflow.
+constexpr long long kDecimalLimit = 6000;
+long long ClampPlaces(int d) {
+  return std::clamp(static_cast<long long>(d), -kDecimalLimit, kDecimalLimit);
+}
+
+// Infinity and not-a-number have no digits: they show as "inf", "nan".
+std::string NonFiniteText(long double x) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%Lf", x);
   return buf;
 }
 
@@ -27,13 +119,13 @@ std::string IntegerDigits(long double n) {
 // point and right-aligned with blanks: e + 1 digits at least (a "0" before
 // the point), i + e characters at least.
 std::string DigitsText(long double a, int i, int e) {
-  const long double scaled = ScaleByTen(a, e);
-  // A value too large to scale is a whole number: its digits and e zeros.
-  std::string digits = std::isfinite(scaled) || !std::isfinite(a)
-                           ? IntegerDigits(std::floor(scaled + 0.5L))
-                           : IntegerDigits(a) + std::string(static_cast<std::size_t>(e), '0');
-  if (e > 0 && digits.size() < static_cast<std::size_t>(e) + 1)
-    digits.insert(0, static_cast<std::size_t>(e) + 1 - digits.size(), '0');
+  std::string digits;
+  if (std::isfinite(a)) {
+    digits = PlainText(RoundDecimal(DecimalReading(a), e));
+    if (std::size_t dot = digits.find('.'); dot != std::string::npos) digits.erase(dot, 1);
+  } else {
+    digits = NonFiniteText(a);
+  }
   const std::size_t width = static_cast<std::size_t>(i + e);
   if (digits.size() < width) digits.insert(0, width - digits.size(), ' ');
   return digits;
@@ -115,42 +207,39 @@ long double ScaleByTen(long double x, int n) {
 }
 
 long double RoundTo(long double x, int decimals) {
-  if (x == 0) return 0;
-  long double y = ScaleByTen(x, decimals);
-  // Scaling past the range means x has no digits at that place: it is
-  // already rounded.
-  if (!std::isfinite(y) && std::isfinite(x)) return x;
-  y = y > 0 ? std::trunc(y + 0.5L) : std::trunc(y - 0.5L);
-  const long double r = ScaleByTen(y, -decimals);
+  if (x == 0 || !std::isfinite(x)) return x == 0 ? 0 : x;
+  const Decimal reading = DecimalReading(x);
+  const long long d = ClampPlaces(decimals);
+  // Nothing to drop: the value stays exactly as it is.
+  if (reading.point + d >= static_cast<long long>(reading.digits.size())) return x;
+  const std::string t = PlainText(RoundDecimal(reading, d));
+  long double r = 0;
+  std::from_chars(t.data(), t.data() + t.size(), r);
   return r == 0 ? 0 : r;  // no negative zero
 }
 
 double RoundTo64(double x, int decimals) {
-  return static_cast<double>(RoundTo(static_cast<long double>(x), decimals));
+  if (x == 0 || !std::isfinite(x)) return x == 0 ? 0 : x;
+  const Decimal reading = ShortestReading(x);
+  const long long d = ClampPlaces(decimals);
+  if (reading.point + d >= static_cast<long long>(reading.digits.size())) return x;
+  const std::string t = PlainText(RoundDecimal(reading, d));
+  double r = 0;
+  std::from_chars(t.data(), t.data() + t.size(), r);
+  return r == 0 ? 0 : r;
 }
 
 std::string FixedText(long double x, int decimals) {
-  const long double r = RoundTo(x, decimals);
-  const int shown = decimals < 0 ? 0 : decimals > static_cast<int>(kMaxText)
-                                           ? static_cast<int>(kMaxText)
-                                           : decimals;
-  char buf[6000];
-  std::snprintf(buf, sizeof buf, "%.*Lf", shown, r);
-  return CutToCapacity(buf);
+  if (!std::isfinite(x)) return NonFiniteText(x);
+  const int shown = std::min(decimals, static_cast<int>(kMaxText));
+  return CutToCapacity(PlainText(RoundDecimal(DecimalReading(x), ClampPlaces(shown))));
 }
 
 std::string NumberText(long double x) {
-  x = RoundTo(x, 5);
-  long double f = x - std::trunc(x);
-  int n = 0;
-  while (n < 15 && std::fabs(f - std::trunc(f)) > 0.000001L) {
-    ++n;
-    f *= 10;
-  }
-  std::string t = FixedText(x, n);
+  std::string t = FixedText(x, 5);
   if (t.find('.') != std::string::npos) {
-    while (!t.empty() && t.back() == '0') t.pop_back();
-    if (!t.empty() && t.back() == '.') t.pop_back();
+    while (t.back() == '0') t.pop_back();
+    if (t.back() == '.') t.pop_back();
   }
   return t;
 }
@@ -225,8 +314,11 @@ std::string FormatNumber(std::string_view picture, long double x) {
 
   if (w.find_first_of("#@") != std::string::npos) {
     std::string whole = NumberText(RoundTo(x, 0));
+    // The overflow fills the picture's width, less the trailing "," or "."
+    // that ends a picture without decimals (amount pictures end so); a
+    // trailing ":" keeps its column.
     std::size_t width = p.size();
-    if (!p.empty() && IsSeparator(p.back())) --width;
+    if (!p.empty() && (p.back() == ',' || p.back() == '.')) --width;
     if (whole.size() < width) whole.insert(0, width - whole.size(), ' ');
     w = whole;
   }

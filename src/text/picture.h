@@ -13,13 +13,22 @@
 // Every other character is copied. Only the first "+" (without one, the first
 // "-") is the sign position; without one a negative value puts its sign at the
 // first character. The sign moves right onto the last blank before the first
-// digit. A number that does not fit shows in full, right-aligned to the width
-// of the picture and never cut.
+// digit. A number that does not fit shows in full, rounded to a whole number,
+// right-aligned to the width of the picture (less one when the picture ends
+// in "," or ".", the dropped point of a picture without decimals) and never
+// cut.
 //
 // Real numbers are long double (the 80-bit extended type); the "64" variants
-// take double. Rounding is half away from zero throughout, done on the binary
-// value by scaling with powers of ten: a value whose binary form lies just
-// below a half (1.005 as a double) rounds down.
+// take double.
+//
+// Rounding, here and in every helper below, is half away from zero and is
+// decided on the number's decimal reading, not on its binary value. The
+// reading is the shortest decimal that converts back to the same value; a
+// value that a double holds exactly is read as that double. So a number
+// rounds the way it was typed or stored: 0.005 to two places is 0.01, 12.35
+// to one is 12.4, -1.005 to two is -1.01, although the binary values nearest
+// to 12.35 and 1.005 lie just below the half. The rounded digits are the
+// text; nothing is rebuilt from binary fractions.
 #pragma once
 
 #include <string>
@@ -32,13 +41,17 @@ std::string FormatNumber(std::string_view picture, long double x);
 // "@"), blanks once the text is used up; other picture characters stay.
 std::string FormatText(std::string_view picture, std::string_view s);
 
-// Plain text with as few decimals as needed, at most 5 ("2.5", "3", "0.12346").
+// Plain text with as few decimals as needed: rounded to 5 decimals, then
+// trailing zeros and a bare point dropped ("2.5", "3", "0.12346",
+// "16384.2").
 std::string NumberText(long double x);
 // Plain text with exactly d decimals, no leading blanks; for d < 0 the value
 // is rounded to 10^-d and written without decimals.
 std::string FixedText(long double x, int decimals);
 
-// x rounded half away from zero to d decimals (d < 0: to tens, hundreds...).
+// x rounded half away from zero to d decimals (d < 0: to tens, hundreds...):
+// the value nearest to the rounded decimal reading; x itself when the reading
+// has no digit beyond that place. 0 stays 0, never -0.
 long double RoundTo(long double x, int decimals);
 double RoundTo64(double x, int decimals);
 // x * 10^n by repeated multiplication (division for n < 0) by 10.

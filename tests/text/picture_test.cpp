@@ -61,10 +61,46 @@ TEST(FormatNumber, Pictures) {
       {"###.+", 5, "  5+"},
       {"###.x+", 5, "  5x+"},
       {"###.x-", -5, "  5x-"},
-      // A number that does not fit is right-aligned to the width the picture
-      // has once its trailing separator (any of the three) is dropped.
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(FormatNumber(c.picture, c.value), c.want) << c.picture << " " << static_cast<double>(c.value);
+}
+
+// A number that does not fit is right-aligned to the picture's width, less
+// one column only when the picture ends in "," or ".".
+TEST(FormatNumber, OverflowWidth) {
+  const FormatCase cases[] = {
       {"Ft ##.", 123, "  123"},
-      {"Ft ##:", 123, "  123"},
+      {"Ft ##,", 123, "  123"},
+      {"Ft ##:", 123, "   123"},
+      {"#:###:", 12345, " 12345"},
+      {"#:###:", -12345, "-12345"},
+      {"#:###:", 123456, "123456"},    // wider than the picture: not cut
+      {"#.###.", 12345, "12345"},
+      {"#,###,", 12345, "12345"},
+      {"#,###,", -12345, "-12345"},    // wider than the width less one
+      {"#.###:", 12345, " 12345"},     // only the last character counts
+      {"#:###.", 12345, "12345"},
+      {"####:", 12345.6, "12346"},     // rounded to a whole number
+      {"##,#", 123.45, " 123"},        // a picture with decimals: full width
+      {"###,#", -1234.5, "-1235"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(FormatNumber(c.picture, c.value), c.want) << c.picture << " " << static_cast<double>(c.value);
+}
+
+// Values with a fraction that need more than 14 bits before the point, and
+// pictures with groups and decimals over them.
+TEST(FormatNumber, LargeValuesWithFractions) {
+  const FormatCase cases[] = {
+      {"###.###.###,##", 16384.2, "     16.384,20"},
+      {"###.###.###,##", 16383.2, "     16.383,20"},
+      {"###.###.###,##", -16384.2, "    -16.384,20"},
+      {"###.###.###,##", 1234567.89, "  1.234.567,89"},
+      {"###.###.###,##", -98765.43, "    -98.765,43"},
+      {"###.###.###,##", 999999999.995, "    1000000000"},  // rounds out of the picture
+      {"##########,#####", 123456789.12345L, " 123456789,12345"},
+      {"@@@@@@,@", 65536.25, "065536,3"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(FormatNumber(c.picture, c.value), c.want) << c.picture << " " << static_cast<double>(c.value);
@@ -126,6 +162,83 @@ TEST(NumberTexts, PlainAndFixed) {
   };
   for (const auto& c : cases) EXPECT_EQ(c.got, c.want);
   EXPECT_LE(FixedText(1, 1000).size(), 255u);
+}
+
+// As few decimals as needed, for values of every size: the text comes from
+// the decimal digits, so a value with a fraction never shows the binary
+// remainder of its nearest representation.
+TEST(NumberTexts, FractionsOfLargeValues) {
+  struct Case {
+    long double value;
+    const char* want;
+  };
+  const Case cases[] = {
+      {16383.2L, "16383.2"},
+      {16384.2L, "16384.2"},
+      {16384.5L, "16384.5"},
+      {16385.7L, "16385.7"},
+      {32768.1L, "32768.1"},
+      {65536.25L, "65536.25"},
+      {1000000.1L, "1000000.1"},
+      {123456789.12345L, "123456789.12345"},
+      {123456789.123456L, "123456789.12346"},
+      {1e12L + 0.5L, "1000000000000.5"},
+      {16384.000004L, "16384"},
+      {16384.000005L, "16384.00001"},
+      {16384.99999L, "16384.99999"},
+      {16384.999995L, "16385"},
+      {-16384.2L, "-16384.2"},
+      {-1000000.1L, "-1000000.1"},
+      {-123456789.12345L, "-123456789.12345"},
+      {-16384.000004L, "-16384"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(NumberText(c.value), c.want) << c.want;
+    // The same value stored in a double first.
+    EXPECT_EQ(NumberText(static_cast<double>(c.value)), c.want) << c.want << " (double)";
+  }
+}
+
+// A tie as typed in decimal rounds away from zero, although the binary value
+// nearest to it may lie just below (12.35, 1.005, 2.675) or above (0.005) the
+// half. Digits beyond the half still decide the other way.
+TEST(TextRounding, DecimalTiesRoundAsTyped) {
+  struct Case {
+    const char* typed;
+    int decimals;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"0,005", 2, "0.01"},      {"-0,005", 2, "-0.01"},
+      {"12,35", 1, "12.4"},      {"-12,35", 1, "-12.4"},
+      {"1,005", 2, "1.01"},      {"-1,005", 2, "-1.01"},
+      {"2,675", 2, "2.68"},      {"-2,675", 2, "-2.68"},
+      {"1,45", 1, "1.5"},        {"0,285", 2, "0.29"},
+      {"1,0049", 2, "1.00"},     {"-12,3499", 1, "-12.3"},
+      {"16384,25", 1, "16384.3"}, {"-16384,25", 1, "-16384.3"},
+      {"1234567,005", 2, "1234567.01"},
+      {"0,000005", 5, "0.00001"}, {"-0,000005", 5, "-0.00001"},
+      {"1250", -2, "1300"},      {"-1250", -2, "-1300"},
+      {"0,4", 0, "0"},           {"-0,4", 0, "0"},
+  };
+  for (const auto& c : cases) {
+    const long double extended = TextToNumber(c.typed);
+    const double wide = TextToNumber64(c.typed);
+    EXPECT_EQ(FixedText(extended, c.decimals), c.want) << c.typed;
+    EXPECT_EQ(FixedText(wide, c.decimals), c.want) << c.typed << " (double)";
+    // RoundTo gives the value nearest to the rounded text.
+    const std::string want = c.want;
+    EXPECT_EQ(RoundTo(extended, c.decimals), TextToNumber(want)) << c.typed;
+    EXPECT_EQ(RoundTo64(wide, c.decimals), TextToNumber64(want)) << c.typed << " (double)";
+  }
+  // The same ties through the pictures and the plain text.
+  EXPECT_EQ(FormatNumber("##,#", 12.35), "12,4");
+  EXPECT_EQ(FormatNumber("###,#", -12.35L), "-12,4");
+  EXPECT_EQ(FormatNumber("##,##", -0.005), "-0,01");
+  EXPECT_EQ(FormatNumber("#,##", 1.005), "1,01");
+  EXPECT_EQ(FormatNumber("###.###,##", 1234.565), "  1.234,57");
+  EXPECT_EQ(NumberText(0.000015), "0.00002");
+  EXPECT_EQ(NumberText(-2.000005L), "-2.00001");
 }
 
 TEST(TextRounding, HalfAwayFromZero) {
