@@ -211,6 +211,55 @@ TEST_F(WindowTest, WriteFlowWrapsAndScrolls) {
   EXPECT_EQ(console::CursorRow(), 3);
 }
 
+// Texts that end around the right edge of a window that does not start in
+// column 1: before the last column the cursor stays on the row just behind
+// the text; in the last column or beyond, the rest goes to the next row.
+TEST_F(WindowTest, WriteFlowAroundTheRightEdge) {
+  struct Case {
+    int column, length;       // start in the window, text length
+    int wantColumn, wantRow;  // cursor afterwards
+    int onNextRow;            // characters wrapped onto row 2
+  };
+  const Case cases[] = {
+      {15, 4, 19, 1, 0},  // ends two columns before the edge
+      {15, 5, 20, 1, 0},  // ends one column before the edge
+      {15, 6, 1, 2, 0},   // ends in the last column
+      {15, 7, 2, 2, 1},   // one character past it
+      {1, 19, 20, 1, 0},
+      {1, 20, 1, 2, 0},
+      {1, 21, 2, 2, 1},
+      {20, 1, 1, 2, 0},   // one character in the last column
+      {19, 1, 20, 1, 0},
+  };
+  const std::string letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  for (const auto& c : cases) {
+    FillPattern();
+    const auto before = Screen();
+    console::SetTextWindow(11, 5, 30, 7);  // 20 columns, 3 rows
+    console::SetCursorPos(c.column, 1);
+    const std::string text = letters.substr(0, static_cast<std::size_t>(c.length));
+    WriteFlow(text);
+    const std::string label = std::to_string(c.column) + "+" + std::to_string(c.length);
+    EXPECT_EQ(console::CursorColumn(), c.wantColumn) << label;
+    EXPECT_EQ(console::CursorRow(), c.wantRow) << label;
+    const int onRow = c.length - c.onNextRow;
+    EXPECT_EQ(Row(5, 10 + c.column, 10 + c.column + onRow - 1), text.substr(0, static_cast<std::size_t>(onRow)))
+        << label;
+    if (c.onNextRow > 0) {
+      EXPECT_EQ(Row(6, 11, 10 + c.onNextRow), text.substr(static_cast<std::size_t>(onRow))) << label;
+    }
+    // Nothing else changed: not the cells before or after the text, not the
+    // row below, not the cells beside the window.
+    auto after = Screen();
+    auto expect = before;
+    for (int i = 0; i < onRow; ++i)
+      expect[static_cast<std::size_t>(4 * 80 + 10 + c.column - 1 + i)] = after[static_cast<std::size_t>(4 * 80 + 10 + c.column - 1 + i)];
+    for (int i = 0; i < c.onNextRow; ++i)
+      expect[static_cast<std::size_t>(5 * 80 + 10 + i)] = after[static_cast<std::size_t>(5 * 80 + 10 + i)];
+    EXPECT_EQ(after, expect) << label;
+  }
+}
+
 TEST_F(WindowTest, ScrollThumbs) {
   Window w(10, 5, 30, 16);
   w.ShowVBar(0);
@@ -342,6 +391,38 @@ TEST_F(WindowTest, PointerTestsNeedAVisiblePointer) {
   HideMouse();
   EXPECT_FALSE(r.MouseOutside());
   EXPECT_FALSE(r.MouseAtOrigin());
+}
+
+// Each edge of the region, off its corners, with the cells on both sides of
+// it: the border is inside only for an inclusive region, and never outside.
+TEST_F(WindowTest, PointerTestsAroundEachEdge) {
+  WithMouse();
+  struct Case {
+    int x, y;
+    bool inside, insideInclusive, outside;
+  };
+  const Case cases[] = {
+      // left edge (column 10)
+      {9, 6, false, false, true},   {10, 6, false, true, false},  {11, 6, true, true, false},
+      // right edge (column 20)
+      {19, 7, true, true, false},   {20, 7, false, true, false},  {21, 7, false, false, true},
+      // top edge (row 5)
+      {15, 4, false, false, true},  {15, 5, false, true, false},  {15, 6, true, true, false},
+      // bottom edge (row 8)
+      {15, 7, true, true, false},   {15, 8, false, true, false},  {15, 9, false, false, true},
+      // corners
+      {10, 5, false, true, false},  {20, 8, false, true, false},  {9, 4, false, false, true},
+      {21, 9, false, false, true},
+  };
+  for (const auto& c : cases) {
+    Region r;
+    r.SetRegion(10, 5, 20, 8);
+    SetMousePos(c.x, c.y);
+    EXPECT_EQ(r.MouseInside(), c.inside) << c.x << "," << c.y;
+    EXPECT_EQ(r.MouseOutside(), c.outside) << c.x << "," << c.y;
+    r.SetInclusive();
+    EXPECT_EQ(r.MouseInside(), c.insideInclusive) << c.x << "," << c.y << " inclusive";
+  }
 }
 
 }  // namespace
