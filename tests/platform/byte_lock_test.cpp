@@ -130,6 +130,21 @@ TEST_F(ByteLockTest, ShareModesBetweenOpenFiles) {
       {Access::Read, Share::DenyWrite, Access::Read, Share::DenyWrite, io::kOk},
       {Access::ReadWrite, Share::DenyReadWrite, Access::Read, Share::DenyNone, io::kAccessDenied},
       {Access::Read, Share::DenyNone, Access::Read, Share::DenyReadWrite, io::kAccessDenied},
+      // Denying reading and writing also keeps out an open that only
+      // writes, and is refused while one is there, in both orders.
+      {Access::ReadWrite, Share::DenyReadWrite, Access::Write, Share::DenyNone, io::kAccessDenied},
+      {Access::Read, Share::DenyReadWrite, Access::Write, Share::DenyNone, io::kAccessDenied},
+      {Access::Write, Share::DenyReadWrite, Access::Write, Share::DenyNone, io::kAccessDenied},
+      {Access::Write, Share::DenyNone, Access::ReadWrite, Share::DenyReadWrite, io::kAccessDenied},
+      {Access::Write, Share::DenyNone, Access::Read, Share::DenyReadWrite, io::kAccessDenied},
+      {Access::Write, Share::DenyNone, Access::Write, Share::DenyReadWrite, io::kAccessDenied},
+      // An open that only writes against one that denies writing, and the
+      // ones that may stand beside it.
+      {Access::Read, Share::DenyWrite, Access::Write, Share::DenyNone, io::kAccessDenied},
+      {Access::Write, Share::DenyNone, Access::Read, Share::DenyWrite, io::kAccessDenied},
+      {Access::Write, Share::DenyNone, Access::Write, Share::DenyNone, io::kOk},
+      {Access::Write, Share::DenyWrite, Access::Read, Share::DenyNone, io::kOk},
+      {Access::Read, Share::DenyNone, Access::Write, Share::DenyWrite, io::kOk},
   };
   int i = 0;
   for (const Case& c : cases) {
