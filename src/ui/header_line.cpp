@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <vector>
 
 #include "text/dates.h"
 #include "text/literal.h"
 #include "text/picture.h"
+#include "ui/dialog.h"
+#include "ui/pick_list.h"
 
 namespace ui {
 
@@ -24,6 +27,10 @@ constexpr std::string_view kDayNames[7] = {"Vasárnap"_cpv, "Hétfô"_cpv,  "Ked
 // The widest day name: the date before the name starts at the same column
 // whatever the day.
 constexpr int kDayNameWidth = 9;
+
+constexpr size_t kTextCapacity = 255;
+// The most bytes the lines of ChooseLine may take.
+constexpr size_t kChooseLineBytes = 10000;
 
 constexpr uint8_t kRed = 4;
 constexpr uint8_t kLightGrey = 7;
@@ -127,6 +134,29 @@ void DrawHeader(const Desktop& d, std::string_view title, std::string_view date)
   console::UnlockUpdates();
   console::RefreshScreen();
   RestoreScreenState(snap);
+}
+
+// --- Choosing a line ------------------------------------------------------------
+
+int ChooseLine(std::string_view title, std::string_view text) {
+  std::vector<std::string> lines;
+  while (!text.empty()) {
+    const size_t end = text.find('\0');
+    lines.emplace_back(text.substr(0, end));
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
+  }
+  if (lines.empty()) return 0;
+  size_t width = title.size() + 5;
+  for (const std::string& line : lines) width = std::max(width, line.size());
+  width = std::min<size_t>(width, kTextCapacity);
+  if (width * lines.size() > kChooseLineBytes) {
+    Prompt("Túl nagy!"_cpv, "");
+    return 0;
+  }
+  const int itemSize = static_cast<int>(width) + 1;
+  for (std::string& line : lines) line.resize(width, ' ');
+  return PickFromArray(title, 3, 3, 0, MakeItemArray(lines, itemSize), itemSize, 1);
 }
 
 }  // namespace ui

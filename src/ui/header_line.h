@@ -1,6 +1,7 @@
 // The header line of a main screen (the company name at the left, the
 // program's title in the middle, the date and the day of the week at the
-// right) over a filled desktop.
+// right) over a filled desktop, and a chooser that offers the lines of a text
+// as a pick list.
 #pragma once
 
 #include <cstdint>
@@ -60,5 +61,13 @@ void DrawDesktop(const Desktop& desktop);
 // that is not a valid date gets no day name. The console state is
 // left as it was.
 void DrawHeader(const Desktop& desktop, std::string_view title, std::string_view date);
+
+// Offers the lines of text (separated by the byte 0; a 0 at the end closes the
+// last line) in a pick list at (3, 3), each padded to the longest line but at
+// least to the title's length + 5 (at most 255). Returns the chosen line's
+// number, or 0 when the list was left with Esc or there are no lines. Lines
+// that would take more than 10000 bytes so padded are refused with the
+// notice "Túl nagy!".
+int ChooseLine(std::string_view title, std::string_view text);
 
 }  // namespace ui

@@ -147,3 +147,52 @@ TEST_F(HeaderLineTest, DesktopOfPartOfTheScreen) {
 
 }  // namespace
 }  // namespace ui
+
+namespace ui {
+namespace {
+
+using namespace text::literals;
+using namespace testing;
+
+class ChooseLineTest : public UiTest {};
+
+TEST_F(ChooseLineTest, OffersTheLinesPaddedAndGivesTheChosenNumber) {
+  const std::string text("alma\0k\xa3rte\0szilva", 17);
+  // The list shows each line padded to the title's length + 5 (10 here).
+  static std::string shownRow;
+  SetIdleHook([] { shownRow = UiTest::Row(5, 4, 13); }, 5);
+  time->At(100, Key(platform::scan::kDown));
+  time->At(100, Char(13));
+  EXPECT_EQ(ChooseLine("Gyümölcs"_cp.substr(0, 5), text), 2);
+  EXPECT_EQ(shownRow, "k\xa3rte     ");
+  SetIdleHook(nullptr, 0);
+
+  time->At(100, Char(27));
+  EXPECT_EQ(ChooseLine("Gyümölcs"_cp, text), 0);
+  EXPECT_EQ(TopWindow, nullptr);
+
+  // A 0 at the end closes the last line; there is no empty one after it.
+  time->At(100, Key(platform::scan::kEnd));
+  time->At(100, Char(13));
+  EXPECT_EQ(ChooseLine("x", std::string("a\0b\0", 4)), 2);
+  EXPECT_EQ(ChooseLine("x", ""), 0);
+}
+
+TEST_F(ChooseLineTest, TooManyBytesGiveANoticeAndZero) {
+  std::string text;
+  for (int i = 0; i < 300; ++i) text += std::string(40, 'a' + i % 26) + '\0';
+  static bool noticeShown = false;
+  SetIdleHook(
+      [] {
+        for (int r = 1; r <= 25; ++r)
+          if (UiTest::Row(r).find("T\xa3l nagy!") != std::string::npos) noticeShown = true;
+      },
+      5);
+  time->At(200, Char(13));
+  EXPECT_EQ(ChooseLine("Sorok", text), 0);
+  EXPECT_TRUE(noticeShown);
+  SetIdleHook(nullptr, 0);
+}
+
+}  // namespace
+}  // namespace ui
