@@ -104,8 +104,7 @@ std::string NormaliseText(std::string_view text, char kind, int width, int decim
     case 'N':
       return ToWidth(text, width, '0');
     case 'S':
-      return text::FormatNumber(StoredNumberPicture(width, signFlag),
-                                text::ScaleByTen(NumberFromText(text), decimals));
+      return StoredNumber(NumberFromText(text), width, decimals, signFlag);
     default:
       return std::string(text);
   }
@@ -133,6 +132,10 @@ std::string DisplayText(std::string_view text, char kind, int width, int decimal
     default:
       return std::string(text);
   }
+}
+
+std::string StoredNumber(long double value, int width, int decimals, bool signFlag) {
+  return text::FormatNumber(StoredNumberPicture(width, signFlag), text::ScaleByTen(value, decimals));
 }
 
 long double NumberFromText(std::string_view text) { return text::TextToNumber(text); }

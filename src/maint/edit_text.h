@@ -64,6 +64,11 @@ std::string NormaliseText(std::string_view text, char kind, int width, int decim
 std::string DisplayText(std::string_view text, char kind, int width, int decimals, bool signFlag,
                         std::string_view picture);
 
+// The stored form of a number of kind S: value x 10^decimals, rounded half
+// away from zero, in width digits with leading zeros, with signFlag followed
+// by "+" (0 and above) or "-".
+std::string StoredNumber(long double value, int width, int decimals, bool signFlag);
+
 // The number written in a text: "," and ":" are decimal points, leading
 // characters other than "-", "." and digits are skipped, a "+" or "-"
 // anywhere gives the sign; 0 for an empty text or one without a number.

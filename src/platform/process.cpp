@@ -31,7 +31,8 @@ bool IsRegular(const std::string& path, struct stat& st) {
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// A program on the host's PATH, by a name without a folder; empty when none.
+}  // namespace
+
 std::string FindOnPath(const std::string& name) {
   const char* env = getenv("PATH");
   std::string_view list = env ? env : "/usr/local/bin:/usr/bin:/bin";
@@ -48,6 +49,8 @@ std::string FindOnPath(const std::string& name) {
   }
   return {};
 }
+
+namespace {
 
 // Finds the program a command line names. The answer is a host path, and
 // whether it is found as a DOS file (then the run permission may be added).

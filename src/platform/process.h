@@ -46,6 +46,10 @@ std::vector<std::string> SplitCommandLine(std::string_view line);
 // any argument but the first).
 std::string QuoteArgument(std::string_view arg);
 
+// The host path of a program on the host's PATH, by a name without a folder
+// (a regular file with the run permission); empty when there is none.
+std::string FindOnPath(const std::string& name);
+
 // Runs the command line and waits for the program to end. Answers 0 when the
 // program ran: exitCode then holds the low 16 bits of its exit status, or
 // 128 + the signal number when a signal ended it. Otherwise exitCode is 0 and
