@@ -217,17 +217,29 @@ int Rebuild(const std::string& openUtf8) {
     platform::RefreshScreen();
     ui::BeforeWaitHook = nullptr;
   }
-  const maint::IndexRebuildResult r = maint::RebuildIndexes(true, param, data, indexes);
+  std::vector<engine::RebuildState> runs;
+  const maint::IndexRebuildResult r = maint::RebuildIndexes(true, param, data, indexes, &runs);
   if (onTerminal) {
     platform::CurrentTerminal().Stop();
     platform::SetTerminal(std::move(previous));
     ui::BeforeWaitHook = ReportBox;
   }
   if (r == maint::IndexRebuildResult::BadSection) Fail("\"" + openUtf8 + "\": no section read");
-  const engine::RebuildState& s = engine::LastRebuild();
-  if (!s.Built) Fail("no index was built (no key with a length and an index name, or the data file is missing)");
-  std::printf("%s.idx: %d keys, %d records refused\n", Utf8(s.IndexName).c_str(), s.Added,
-              s.Refused);
+  if (runs.empty()) Fail("no index named: the section has no key with a length");
+  bool all = true;
+  for (const engine::RebuildState& s : runs) {
+    if (!s.Built) {
+      all = false;
+      std::printf("%s.idx: not built\n", Utf8(s.IndexName).c_str());
+      continue;
+    }
+    std::printf("%s.idx: %d keys, %d records refused", Utf8(s.IndexName).c_str(), s.Added,
+                s.Refused);
+    if (s.Refused > 0) std::printf(" (listed in %s)", Utf8(s.ErrorFileName).c_str());
+    std::printf("\n");
+  }
+  std::fflush(stdout);
+  if (!all) Fail("an index was not built (numbers out of range, or the data file is missing)");
   return 0;
 }
 

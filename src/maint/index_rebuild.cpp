@@ -33,7 +33,8 @@ std::string IndexDescriptionLine(std::string_view dataName, std::string_view ind
 }
 
 IndexRebuildResult RebuildIndexes(bool showProgress, std::string_view paramName,
-                                  std::string_view dataName, std::string_view indexNames) {
+                                  std::string_view dataName, std::string_view indexNames,
+                                  std::vector<engine::RebuildState>* runs) {
   // The ".pr4" goes with the parameter file itself: a section named after
   // "/" is no part of its name.
   const std::string fileName(paramName.substr(0, paramName.find('/')));
@@ -57,6 +58,7 @@ IndexRebuildResult RebuildIndexes(bool showProgress, std::string_view paramName,
       const std::string indexName = text::WordOf(indexNames, k);
       if (indexName.empty()) continue;
       engine::RebuildIndex(showProgress, IndexDescriptionLine(dataName, indexName, k));
+      if (runs) runs->push_back(engine::LastRebuild());
     }
     CloseMaintContext(*temporary);
   }

@@ -4,6 +4,9 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "engine/rebuild.h"
 
 namespace maint {
 
@@ -27,8 +30,9 @@ std::string IndexDescriptionLine(std::string_view dataName, std::string_view ind
 // writes the line name + ".pr4 nincs" where the cursor is and rebuilds
 // nothing; a section that cannot be read shows "Hiba a paraméter
 // beolvasásban!" and the parameter name. CurrentContext is the same
-// afterwards.
+// afterwards. With runs, the engine's account of each rebuild is appended.
 IndexRebuildResult RebuildIndexes(bool showProgress, std::string_view paramName,
-                                  std::string_view dataName, std::string_view indexNames);
+                                  std::string_view dataName, std::string_view indexNames,
+                                  std::vector<engine::RebuildState>* runs = nullptr);
 
 }  // namespace maint

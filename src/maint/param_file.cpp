@@ -222,9 +222,10 @@ bool OpenMaintContext(MaintContext& context, std::string_view openString, EventH
   for (const FieldDef& f : context.Fields) fieldCount += !f.IsLabel();
   bool ok = fieldCount > 0 && (context.KeyCount == 0 || context.RecLen != 0);
   const bool noFiles = openString.find(kNoFiles) != std::string_view::npos;
-  if (ok && !noFiles) {
+  if (ok && !noFiles && OpenContextFiles) {
     // Every file the section needs must have a name: the data file when the
-    // section gives a record length, and the index of each further key.
+    // section gives a record length, and the index of each further key. (No
+    // name is needed while no file is opened.)
     bool named = context.RecLen <= 0 || text::WordCount(openString) >= 2;
     for (int k = 2; k <= context.KeyCount; ++k) named = named && text::WordCount(openString) >= k + 1;
     if (!named) {
