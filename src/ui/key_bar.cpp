@@ -197,6 +197,10 @@ void ShowBar(KeyBar* bar, bool redraw) {
   ActiveBar = bar;
   if (!bar) return;
   KeyBarMouseHook = BarMouse;
+  // A bar created meanwhile (a one-line menu, a legend) took the tag-0 hot
+  // keys over; the shown bar's keys and actions are entered again.
+  UnregisterHotKeys(0);
+  for (BarItem* item = bar->Items; item; item = item->Next) RegisterHotKey(0, item->Key, item->Action);
   if (!redraw) {
     if (bar->WithBar) RestoreRow(bar->WithBar, true);
     return;

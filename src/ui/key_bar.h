@@ -10,7 +10,7 @@
 // Enter (ChooseItem).
 //
 // Creating a bar removes the hot keys of any earlier bar (the keys
-// registered under tag 0).
+// registered under tag 0); showing a bar enters its own keys again.
 #pragma once
 
 #include <cstdint>
@@ -88,7 +88,8 @@ class KeyBar : public Region {
 // The bar that receives mouse clicks, or none.
 extern KeyBar* ActiveBar;
 
-// Makes bar the active bar (nothing more for none). redraw false puts back
+// Makes bar the active bar (nothing more for none); its item keys become
+// the tag-0 hot keys again, with their actions. redraw false puts back
 // the row kept by HideBar(false), exactly as it was; redraw true saves the
 // row under the bar anew and draws the bar whole.
 void ShowBar(KeyBar* bar, bool redraw);

@@ -15,31 +15,6 @@ trap 'tmux -L $SOCK kill-server 2>/dev/null || true; rm -rf "$WORK"' EXIT
 
 source "$HERE/lib/tmux.sh"
 answers() { [ -f "$LOG" ] && wc -l < "$LOG" || echo 0; }
-# The 1-based column and row of the first occurrence of a text on the screen.
-find_text() {
-  screen | python3 -c '
-import sys
-needle = sys.argv[1]
-for row, line in enumerate(sys.stdin.read().split("\n"), 1):
-    col = line.find(needle)
-    if col >= 0:
-        print(col + 1, row)
-        break
-' "$1"
-}
-# The character at column, row.
-char_at() {
-  screen | python3 -c '
-import sys
-lines = sys.stdin.read().split("\n")
-c, r = int(sys.argv[1]), int(sys.argv[2])
-print(lines[r - 1][c - 1] if r <= len(lines) and c <= len(lines[r - 1]) else "")
-' "$1" "$2"
-}
-click() {  # click COLUMN ROW: press and release, as a terminal sends them
-  send -l $'\e[<0;'"$1;$2"'M'
-  send -l $'\e[<0;'"$1;$2"'m'
-}
 # ask KEYS... : opens the prompt, sends the answer, waits for it in the log.
 ask() {
   local n

@@ -112,6 +112,28 @@ TEST_F(KeyBarTest, ANewBarReplacesTheHotKeysOfTheOldOne) {
   EXPECT_EQ(secondCalls, 1);
 }
 
+TEST_F(KeyBarTest, ShowingABarAgainGivesItsActionsBack) {
+  firstCalls = secondCalls = 0;
+  KeyBar first(25);
+  first.AddItem("Súgó"_cp, keys::kF1, FirstAction);
+  ShowBar(&first, true);
+  KeyBar* saved = nullptr;
+  SuspendBar(saved);
+  {
+    KeyBar nested(24);  // a dialog's own bar takes the hot keys over
+    nested.AddItem("Keres"_cp, keys::kF2, SecondAction);
+    ShowBar(&nested, true);
+  }
+  ResumeBar(saved);
+  time->At(0, Key(platform::scan::kF1));
+  time->At(0, Key(platform::scan::kF1 + 1));
+  time->At(0, Char('x'));
+  EXPECT_EQ(ReadKey(), keys::kF2);  // the nested bar's key is gone
+  EXPECT_EQ(ReadKey(), 'x');
+  EXPECT_EQ(firstCalls, 1);
+  EXPECT_EQ(secondCalls, 0);
+}
+
 TEST_F(KeyBarTest, ClickGivesTheItemsKeyOnReleaseOverIt) {
   WithMouse();
   KeyBar bar(25);

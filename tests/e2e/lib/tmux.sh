@@ -40,3 +40,30 @@ fresh_session() {
   SOCK=${SOCK%.*}.$TMUX_RUNS
   tmux -f /dev/null -L "$SOCK" new-session -d -s t -x 80 -y 25 "$1"
 }
+
+# The 1-based column and row of the first occurrence of a text on the screen.
+find_text() {
+  screen | python3 -c '
+import sys
+needle = sys.argv[1]
+for row, line in enumerate(sys.stdin.read().split("\n"), 1):
+    col = line.find(needle)
+    if col >= 0:
+        print(col + 1, row)
+        break
+' "$1"
+}
+# The character at column, row.
+char_at() {
+  screen | python3 -c '
+import sys
+lines = sys.stdin.read().split("\n")
+c, r = int(sys.argv[1]), int(sys.argv[2])
+print(lines[r - 1][c - 1] if r <= len(lines) and c <= len(lines[r - 1]) else "")
+' "$1" "$2"
+}
+# click COLUMN ROW: a left press and release, as a terminal sends them (SGR).
+click() {
+  send -l $'\e[<0;'"$1;$2"'M'
+  send -l $'\e[<0;'"$1;$2"'m'
+}
