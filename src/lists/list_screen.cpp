@@ -3,12 +3,15 @@
 // drawing, and the key loop.
 #include <algorithm>
 #include <array>
+#include <memory>
 
 #include "console/key_codes.h"
 #include "console/screen.h"
+#include "lists/line_menu.h"
 #include "lists/list_core.h"
 #include "text/strings.h"
 #include "ui/events.h"
+#include "ui/key_bar.h"
 #include "ui/window.h"
 
 namespace lists::core {
@@ -77,6 +80,7 @@ class ListScreen {
         endKeys_(*args.endKeys) {}
 
   void Run() {
+    previousBar_ = ui::ActiveBar;
     savedAttr_ = console::GetTextAttr();
     previousHigh_ = src_.CurrentItem;
     src_.Busy.Start(*args_.frameSet);
@@ -229,8 +233,11 @@ class ListScreen {
     return true;
   }
 
+  // The legend as a key bar on the row below the window's bottom frame line.
   void ShowLegend() {
-    // The key legend bar is shown by the toolkit's key bars once they exist.
+    if (args_.legend.empty()) return;
+    const console::Rect w = console::WindowRect();
+    legendBar_ = KeyLegend(args_.legend, w.bottom + 2, w.left, w.right);
   }
 
   // --- Drawing -------------------------------------------------------------------
@@ -493,6 +500,11 @@ class ListScreen {
       if (src_.ReadItem(high.ItemNo)) src_.TakeItem();
     }
     console::SetTextAttr(savedAttr_);
+    if (legendBar_) {
+      legendBar_->Done();
+      legendBar_.reset();
+    }
+    ui::ShowBar(previousBar_, false);
     src_.Busy.Restore();
     console::RefreshScreen();
   }
@@ -510,6 +522,8 @@ class ListScreen {
   int drawnHigh_ = 0;
   int32_t previousHigh_ = 0;
   uint8_t savedAttr_ = 0;
+  std::unique_ptr<ui::KeyBar> legendBar_;
+  ui::KeyBar* previousBar_ = nullptr;
 };
 
 }  // namespace

@@ -1,0 +1,59 @@
+// The list screen over the records of a data file, in the order of an index
+// and between two key prefixes, or in record-number order without an index.
+//
+// The list reads only what the rows it shows need: a page costs about one
+// index search and one record read per row (plus the items the key range or
+// the filter hides on the way), whatever the size of the file.
+//
+// Other stations may add, correct and delete records while the list is
+// shown. Every movement reads the file as it is then: an item whose record
+// was deleted, or whose index entry went away, is skipped; a step from a row
+// whose item has gone on goes on from its place in the index. Rows already
+// shown are not read again until they scroll away or the shift changes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "engine/data_file.h"
+#include "engine/index_page.h"
+#include "lists/list_screen.h"
+
+namespace lists {
+
+// Turns a file record (read from the data file) into the item the caller
+// lists, filling what the file does not store.
+using RecordConverter = void (*)(void* fileRecord, void* item);
+// Whether the caller's line filter needs what only the converter fills in.
+using FilterQuery = bool (*)();
+
+// The two plain forms of a record when a converter is used: the stored
+// fields copied from a file record into the item, and from the item into a
+// file record. The record maintenance layer installs its own; by default the
+// item is taken to be the file record itself (RecLen bytes are copied).
+using FileRecordLoader = void (*)(const void* fileRecord, void* item);
+using FileRecordStorer = void (*)(const void* item, void* fileRecord);
+void SetFileRecordForms(FileRecordLoader load, FileRecordStorer store);
+
+// The list screen over data, walked in the order of index (null: record
+// numbers in order, deleted slots skipped). rangeFrom and rangeTo limit the
+// listed keys by their first length(range) characters (empty: no limit);
+// they are compared in the index's form of keys (upper-cased). record is the
+// item buffer: the file record (RecLen bytes) without a converter, else the
+// converter's item. Without a converter every item is read straight into
+// it; with one, the item is loaded in its plain form, filtered, and
+// converted when it is shown (or before the filter, when
+// unstoredFilterQuery answers true; it is asked once). Locking is switched
+// off for the run and put back after it. See list_screen.h for the rest.
+void ListRecords(engine::DataFile& data, engine::IndexFile* index, std::string rangeFrom,
+                 std::string rangeTo, int headerLines, int16_t& firstColumn, int16_t& highRow,
+                 int32_t& currentItem, std::string& currentKey, void* record,
+                 std::string_view legend, const ui::KeySet& endKeys, uint8_t& lastKey,
+                 const ui::FrameSet& frameSet, LineFilter filter, LineFormatter formatter,
+                 RecordConverter converter, FilterQuery unstoredFilterQuery);
+
+// Back to the default record forms (tests).
+void ResetRecordLists();
+
+}  // namespace lists
