@@ -1,0 +1,67 @@
+// Pick lists over record lists and text lists, shown by the toolkit's pick
+// list.
+#include "maint/pick_lists.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "text/literal.h"
+#include "ui/dialog.h"
+#include "ui/pick_list.h"
+
+namespace maint {
+
+using namespace text::literals;
+
+void RecordList::Add(const void* record) {
+  const auto* p = static_cast<const uint8_t*>(record);
+  items_.emplace_back(p, p + itemSize_);
+}
+
+bool RecordList::Get(int index, void* buffer) const {
+  if (index < 0 || index >= Count()) return false;
+  std::memcpy(buffer, items_[static_cast<size_t>(index)].data(), static_cast<size_t>(itemSize_));
+  return true;
+}
+
+bool RecordList::Put(int index, const void* buffer) {
+  if (index < 0 || index >= Count()) return false;
+  std::memcpy(items_[static_cast<size_t>(index)].data(), buffer, static_cast<size_t>(itemSize_));
+  return true;
+}
+
+namespace {
+
+// The lines as the toolkit's item array, each slot as wide as the widest
+// line; the list's width is the caller's or the first line's.
+int PickLines(std::string_view title, int column, int row, int width,
+              const std::vector<std::string>& lines, int start) {
+  if (lines.empty()) return -1;
+  size_t widest = 1;
+  for (const std::string& l : lines) widest = std::max(widest, std::min<size_t>(l.size(), 255));
+  if (width < 1) width = static_cast<int>(std::min<size_t>(lines.front().size(), 255));
+  const int itemSize = static_cast<int>(widest) + 1;
+  const std::string items = ui::MakeItemArray(lines, itemSize);
+  return ui::PickFromArray(title, column, row, std::max(width, 4), items, itemSize, start + 1) - 1;
+}
+
+}  // namespace
+
+int PickRecord(std::string_view title, int column, int row, int width, const RecordList& list,
+               RecordLineFormatter formatter, int start) {
+  std::vector<std::string> lines;
+  lines.reserve(static_cast<size_t>(list.Count()));
+  for (int i = 0; i < list.Count(); ++i) lines.push_back(formatter(list.Item(i)));
+  return PickLines(title, column, row, width, lines, start);
+}
+
+int PickText(std::string_view title, int column, int row, int width, const TextList& list,
+             int start) {
+  if (list.Count() == 0) {
+    ui::Prompt("Nincs választék!"_cp, "");
+    return -1;
+  }
+  return PickLines(title, column, row, width, list.Items(), start);
+}
+
+}  // namespace maint
