@@ -41,5 +41,7 @@ void BrowseDemo();
 void LineMenuDemo();
 void AskDemo();
 void LegendDemo();
+// The settings form (settings_demo.cpp).
+void SettingsDemo();
 
 }  // namespace demo

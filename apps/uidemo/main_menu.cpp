@@ -17,7 +17,7 @@ void MainMenu() {
   static const std::vector<std::string> items = {
       "FfFüggőleges menü"_cp,  "VvVízszintes menü"_cp,        "SsSzólista (300 szó)"_cp,
       "BbBöngészés (tételek)"_cp, "EeEgysoros menü"_cp,     "KkKérdés a sorban"_cp,
-      "JjJelmagyarázat"_cp,
+      "JjJelmagyarázat"_cp,    "TtBeállítások (űrlap)"_cp,
   };
   ui::KeySet exitKeys;
   exitKeys.set(keys::kEsc);
@@ -41,6 +41,7 @@ void MainMenu() {
       case 5: LineMenuDemo(); break;
       case 6: AskDemo(); break;
       case 7: LegendDemo(); break;
+      case 8: SettingsDemo(); break;
       default: break;
     }
     ui::RestoreScreenState(state);
