@@ -46,8 +46,11 @@ uint8_t Form::EditFormField() {
     clickOnField = false;
     SwapFieldColours = 0;
     console::SetTextAttr(ui::ResolveColour(ui::FieldFocusColour));
-    EditField(edit, static_cast<char>(f.Kind), f.Width, f.Decimals, f.SignPlace != 0, f.Picture,
-              f.Column, f.Row, exits, key);
+    // A scrolling text's picture is only its box: the editor scrolls a text
+    // given without one.
+    EditField(edit, static_cast<char>(f.Kind), f.Width, f.Decimals, f.SignPlace != 0,
+              f.Scrolls() ? std::string_view() : std::string_view(f.Picture), f.Column, f.Row,
+              exits, key);
     SwapFieldColours = 1;
 
     // A click ends the edit: on the default button it is F10, on a button of

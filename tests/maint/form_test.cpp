@@ -412,6 +412,23 @@ TEST_F(FormEditTest, ANumberWithDecimalsTypedIsTheNumberShownAndSaved) {
   EXPECT_EQ(again.FieldValue("keret"), 1234.56);
 }
 
+TEST_F(FormEditTest, SignedNumbersAndScrollingTexts) {
+  Form form("Mezők"_cp, 10, 5, 70, 20, "", nullptr);
+  form.AddField("s", 0, 0, 2, 1, 'S', 0, "####,##-", kNoChoices, false, kNoKeys, "", 5);
+  form.AddField("c", 0, 0, 2, 2, 'C', 20, "#####", kNoChoices, false, kNoKeys, "", 0);
+  form.AddCheckBox("cb", 0, 0, 2, 3, "Hang", 0);
+  Type("12,5-");
+  Keys({k::kEnter});
+  Type("abcdefghijkl");
+  Keys({k::kEnter, k::kF10});
+  EXPECT_EQ(form.RunForm(), k::kF10);
+  EXPECT_EQ(form.FieldValue("s"), -12.5);
+  EXPECT_EQ(Row(kTop, kLeft + 1, kLeft + 8), "  12,50-");
+  // The whole text is kept; the box shows its first five characters.
+  EXPECT_EQ(form.FieldText("c").substr(0, 12), "abcdefghijkl");
+  EXPECT_EQ(Row(kTop + 1, kLeft + 1, kLeft + 5), "abcde");
+}
+
 // A click on another field while a text is edited keeps the text and goes to
 // that field.
 TEST_F(FormEditTest, AClickOutOfAnEditKeepsTheTextAndTakesTheClickedField) {
