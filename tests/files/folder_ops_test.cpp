@@ -314,6 +314,50 @@ TEST_F(DeleteTest, DeleteFolderTreeRefusals) {
   EXPECT_TRUE(HostExists("/ro/s/f.txt"));
 }
 
+// A folder whose name begins like the current folder or a drive's root
+// without holding it: standing in T:\sub (and U:\x), with V: over the host
+// folder "vroot", the folders "su", "s", "sub2", "vr" and "vroo" are emptied;
+// the ones that do hold them are still refused.
+TEST_F(DeleteTest, DeleteFolderTreeAroundPrefixNames) {
+  MakeTree({"su/f.txt", "s/f.txt", "sub2/f.txt", "vr/f.txt", "vroo/f.txt", "vroot/", "u/xx/f.txt",
+            "u/x/in/f.txt"});
+  ASSERT_TRUE(platform::SetDriveTable({{'T', root_, ""}, {'U', H("/u"), ""}, {'V', H("/vroot"), ""}}));
+  ASSERT_EQ(platform::ChangeFolder("U:\\x"), platform::io::kOk);
+  ASSERT_EQ(platform::ChangeFolder("T:\\sub"), platform::io::kOk);
+  const std::string inside = "Benne állok a törlendő mappában!"_cp;
+  const std::string root = "Meghajtó gyökérmappájában nem törlök!"_cp;
+  struct Case {
+    const char* folder;
+    const char* hostFile;  // a file inside it
+    std::string message;   // empty: deleted without a word
+  };
+  const Case cases[] = {
+      {"T:\\su", "/su/f.txt", ""},         // "sub" begins with it
+      {"T:\\s", "/s/f.txt", ""},
+      {"T:\\sub2", "/sub2/f.txt", ""},     // begins with "sub"
+      {"T:\\vr", "/vr/f.txt", ""},         // "vroot" begins with it
+      {"T:\\vroo", "/vroo/f.txt", ""},
+      {"U:\\xx", "/u/xx/f.txt", ""},       // next to U:'s current folder
+      {"T:\\sub", "/sub/deep", inside},    // the current folder itself
+      {"U:\\x", "/u/x/in/f.txt", inside},
+      {"T:\\vroot", "/vroot", root},       // V:'s root
+  };
+  for (const Case& c : cases) {
+    shownScreens.clear();
+    Answer();  // also where no dialog is expected: a wrong one fails, not waits
+    EXPECT_EQ(DeleteFolderTree(c.folder), c.message.empty()) << c.folder;
+    time->scheduled.clear();
+    if (c.message.empty()) {
+      EXPECT_FALSE(HostExists(c.hostFile)) << c.folder;
+      EXPECT_TRUE(shownScreens.empty()) << c.folder << ": no dialog expected";
+    } else {
+      EXPECT_TRUE(HostExists(c.hostFile)) << c.folder;
+      EXPECT_TRUE(Shown(c.message)) << c.folder;
+    }
+    ExpectFoldersUnchanged();
+  }
+}
+
 TEST_F(DeleteTest, DeleteFolderFiles) {
   MakeTree({"f1/a", "f1/b.x", "f1/.c", "f2/a", "f2/sub/", "f3/a", "f3/ro"});
   EXPECT_TRUE(DeleteFolderFiles("T:\\f1"));
