@@ -136,7 +136,8 @@ class ToolRun {
   }
 
   // Reads the tool's output until it closes it, the deadline passes (false)
-  // or kMaxPasteBytes arrived.
+  // or kMaxPasteBytes arrived (the tool is then stopped: the rest is not
+  // wanted).
   bool Receive(std::string& out, Clock::time_point deadline) {
     CloseFd(input_);
     char buf[4096];
@@ -152,10 +153,15 @@ class ToolRun {
       if (n <= 0) break;
       out.append(buf, static_cast<size_t>(n));
     }
-    if (out.size() > kMaxPasteBytes) out.resize(kMaxPasteBytes);
     CloseFd(output_);
+    if (out.size() >= kMaxPasteBytes) {
+      out.resize(kMaxPasteBytes);
+      KillAll();
+    }
     return true;
   }
+
+  bool Running() const { return pid_ > 0; }
 
   // Waits for the tool to end; its exit code, or none when it did not end
   // before the deadline (it is then killed with its group).
@@ -240,6 +246,7 @@ std::string PasteWithTool(ClipboardWay way) {
   if (!run.Start(program, c.pasteArgs, true)) return {};
   std::string out;
   if (!run.Receive(out, deadline)) return {};
+  if (!run.Running()) return out;  // cut off at the limit
   const std::optional<int> code = run.Finish(deadline);
   if (!code || *code != 0) return {};
   return out;
