@@ -104,14 +104,26 @@ click_on 'Mentés'
 wait_for "[ \$(forms) -gt $n ]" || fail "a click on Mentés did not end the form"
 grep -q $'^eger=0\r$' "$SETTINGS" || fail "Egér was not saved by the button"
 
-# --- Esc writes nothing ---------------------------------------------------------------
+# --- The file changed from outside while the program runs: the next opening
+# shows it (the form reads its values at every run) ---------------------------------
+sed -i 's/^szin=.*/szin=4\r/; s/^datum=.*/datum=20270315\r/' "$SETTINGS"
+open_form
+shows 'Szürke' || fail "the colour changed in the file is not shown"
+shows '2027.03.15' || fail "the date changed in the file is not shown"
+close Escape
+
+# --- Esc in a field gives the field back; a second Esc leaves without writing -------
 before=$(md5sum < "$SETTINGS")
 open_form
-send Space
+send Space                # a change that must not be saved
+send Tab Tab 1999         # editing the date
+wait_for "shows '1999.  .'" || fail "typing did not edit the date"
 send Escape
-sleep 0.3
+wait_for "shows '2027.03.15'" || fail "Esc did not give the date back"
+shows 'Kezdő dátum' || fail "Esc in a field left the form"
 send Escape
-wait_for "shows 'beállítások elvetve'" || fail "Esc did not leave the form"
+wait_for "! shows 'Kezdő dátum'" || fail "the second Esc did not leave the form"
+wait_for "shows 'beállítások elvetve'" || fail "no note of the leaving"
 [ "$(md5sum < "$SETTINGS")" = "$before" ] || fail "Esc wrote the settings file"
 stop
 echo "uidemo settings e2e: ok"

@@ -3,6 +3,7 @@
 
 #include "maint/form.h"
 #include "maint/form_fixture.h"
+#include "settings/settings_files.h"
 #include "text/literal.h"
 
 namespace maint {
@@ -120,6 +121,31 @@ TEST_F(FormValuesTest, FilesEditedByHandAndWrittenTheOldWayAreRead) {
     EXPECT_EQ(f.FieldValue(c.label), c.value) << c.line;
     EXPECT_EQ(f.FindField(c.label)->Text, c.text) << c.line;
   }
+}
+
+// Another program (or station) changes the settings file while the form is
+// open: its changes outside the form's keys are kept when the form saves.
+std::string otherChange;
+void ChangeFileBeforeSave(Form&, int code, std::string&, uint8_t&) {
+  if (code != 99) return;
+  settings::LoadSettings(settings::ProgramSettings);
+  settings::WriteSetting(settings::ProgramSettings, "MÁS"_cp, "kulcs", otherChange);
+  settings::WriteSetting(settings::ProgramSettings, "Beállítások"_cp, "idegen", "7");
+  settings::SaveSettings(settings::ProgramSettings);
+  settings::UnloadSettings(settings::ProgramSettings);
+}
+
+TEST_F(FormValuesTest, ChangesMadeWhileTheFormIsOpenAreKept) {
+  otherChange = "közben"_cp;
+  Form f("x", 5, 3, 75, 22, "Beállítások"_cp, ChangeFileBeforeSave);
+  f.AddCheckBox("hangerő"_cp, 0, 1, 2, 1, "Hang", 0);
+  ui_.time->At(60, testing::FormTest::KeyEvent(' '));
+  ui_.time->At(60, testing::FormTest::KeyEvent(console::keys::kF10));
+  EXPECT_EQ(f.RunForm(), console::keys::kF10);
+  const std::string file = ReadHost("/PRG/prog.res");
+  EXPECT_NE(file.find("hangerő=1\r\n"_cp), std::string::npos) << file;
+  EXPECT_NE(file.find("idegen=7\r\n"), std::string::npos) << file;
+  EXPECT_NE(file.find("*MÁS\r\nkulcs=közben\r\n"_cp), std::string::npos) << file;
 }
 
 TEST_F(FormValuesTest, AFieldOfAnotherStoreIgnoresTheKey) {
