@@ -5,6 +5,7 @@
 #include <set>
 #include <vector>
 
+#include "console/key_codes.h"
 #include "console/screen.h"
 #include "platform/dos_fs.h"
 #include "platform/keyboard.h"
@@ -339,7 +340,7 @@ void SearchFolderInteractive(std::string& found, std::string_view folderName,
         return false;
       }
     }
-    if (platform::KeyStrokeReady() && ui::ReadKey() == 211 &&
+    if (platform::KeyStrokeReady() && ui::ReadKey() == console::keys::kDel &&
         ui::Prompt("Biztosan megszakít?"_cp, "IN") == 1)
       descend = false;
     return true;

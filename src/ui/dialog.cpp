@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "console/key_codes.h"
 #include "console/keyboard.h"
 #include "platform/keyboard.h"
 #include "text/literal.h"
@@ -13,6 +14,7 @@
 namespace ui {
 
 using namespace text::literals;
+namespace keys = console::keys;
 
 uint8_t DefaultFirst = 0;
 
@@ -63,8 +65,6 @@ std::string ApplyPresets(std::string_view buttons, bool withNI) {
 
 uint8_t Upper(uint8_t c) { return static_cast<uint8_t>(text::UpCaseChar(static_cast<char>(c))); }
 uint8_t UpperAscii(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 32) : c; }
-
-bool IsMouseCode(uint8_t k) { return (k >= 1 && k <= 7) || k == 255; }
 
 void FillDialog(Dialog& d, std::string_view text, std::string_view buttons) {
   for (const std::string& line : SplitPieces(text)) d.AddLine(line);
@@ -238,8 +238,8 @@ void Dialog::PlaceButtons() {
 bool Dialog::TakeButton(uint8_t& key) {
   for (int i = 0; i < ButtonCount; ++i) {
     DialogButton& b = *Buttons[i];
-    if (key != 1 && key != 5) {
-      if (b.Key == key || (AnyKey && !IsMouseCode(key))) {
+    if (key != keys::kMouseLeftHeld && key != keys::kMouseLeftDown) {
+      if (b.Key == key || (AnyKey && !keys::IsMouseCode(key))) {
         Chosen = static_cast<int16_t>(i + 1);
         return true;
       }
@@ -308,7 +308,7 @@ uint8_t Dialog::RunLoop(bool timed) {
           key = hasChar ? UpperAscii(platform::StrokeChar(k)) : 0;
           countdown = 0;
         } else if (ElapsedHundredths(start) > (10 - countdown + 1) * 100) {
-          if (--countdown < 1) key = 13;
+          if (--countdown < 1) key = keys::kEnter;
         }
       }
       WriteCharsAt(col, row, savedChars);
@@ -321,10 +321,10 @@ uint8_t Dialog::RunLoop(bool timed) {
     PlaceButtons();
     taken = TakeButton(key);
     if (taken) break;
-    if ((key == 13 || key == 27) && (!timed || DefaultFirst)) break;
+    if ((key == keys::kEnter || key == keys::kEsc) && (!timed || DefaultFirst)) break;
   }
-  if (key == 13) Chosen = 1;
-  if (key == 27 && (AnyKey || !taken)) Chosen = 0;
+  if (key == keys::kEnter) Chosen = 1;
+  if (key == keys::kEsc && (AnyKey || !taken)) Chosen = 0;
   RestoreScreenState(snap);
   return key;
 }

@@ -5,12 +5,15 @@
 #include <cmath>
 #include <ctime>
 
+#include "console/key_codes.h"
 #include "console/keyboard.h"
 #include "platform/keyboard.h"
 #include "platform/terminal.h"
 #include "ui/keycode.h"
 
 namespace ui {
+
+namespace keys = console::keys;
 
 platform::MouseEvent LastMouseEvent;
 uint16_t HeldButtons = 0;
@@ -167,10 +170,10 @@ uint8_t ReadEvent() {
     if (e.buttons == 1 || e.buttons == 2) {
       const uint16_t b = e.buttons;
       if (PendingRelease || HeldButtons) {
-        code = b == 1 ? 1 : 2;
-        PendingRelease = b == 1 ? 7 : 255;
+        code = b == 1 ? keys::kMouseLeftHeld : keys::kMouseRightHeld;
+        PendingRelease = b == 1 ? keys::kMouseLeftUp : keys::kMouseRightUp;
       } else {
-        code = b == 1 ? 5 : 6;
+        code = b == 1 ? keys::kMouseLeftDown : keys::kMouseRightDown;
       }
       Dragging = HeldButtons == b;
       ApplyCursorMode(Dragging ? 0 : CursorMode);
@@ -180,7 +183,7 @@ uint8_t ReadEvent() {
         LastReleased = HeldButtons = 0;
         Dragging = 0;
         code = 0;
-        PendingDouble = b == 1 ? 3 : 4;
+        PendingDouble = b == 1 ? keys::kMouseLeftDouble : keys::kMouseRightDouble;
       }
     } else if (HeldButtons != 0) {
       Dragging = 0;
@@ -188,7 +191,8 @@ uint8_t ReadEvent() {
       code = PendingDouble ? PendingDouble : PendingRelease;
       // A release seen at the poll right after the press has no release code
       // pending yet; it still ends a click of the held button.
-      if (code == 0) code = HeldButtons == 1 ? 7 : HeldButtons == 2 ? 255 : 0;
+      if (code == 0)
+        code = HeldButtons == 1 ? keys::kMouseLeftUp : HeldButtons == 2 ? keys::kMouseRightUp : keys::kNoKey;
       PendingRelease = PendingDouble = 0;
       LastReleased = HeldButtons;
       HeldButtons = 0;
@@ -211,8 +215,8 @@ uint8_t ReadEvent() {
     if (!StrokeHasChar(k)) {
       code = KeyCodeOf(k);
       HotKeyDispatch(code);
-    } else if (platform::StrokeChar(k) == 22) {
-      code = 242;
+    } else if (platform::StrokeChar(k) == keys::kCtrlV) {
+      code = keys::kPaste;
     } else {
       code = platform::StrokeChar(k);
     }
@@ -223,7 +227,7 @@ uint8_t ReadEvent() {
   // A break that arrived together with keys is reported at the next poll,
   // so that the key taken now is not lost.
   if (platform::BreakFlag() && !(keyTaken && code != 0)) {
-    code = 241;
+    code = keys::kBreak;
     platform::SetBreakFlag(false);
   }
   return code;
@@ -257,25 +261,25 @@ void Window::GetKey(uint8_t& key) {
       DrawCloseBox(key != 0 && MouseOnCloseBox() ? 1 : 0, false);
       if (key == 0) {
         if (MouseOnCloseBox())
-          key = 27;
+          key = keys::kEsc;
         else
           closing = false;
       }
     }
-    if (key == 1 || key == 5 || key == 7) {
+    if (key == keys::kMouseLeftHeld || key == keys::kMouseLeftDown || key == keys::kMouseLeftUp) {
       if (!Dragging) {
         dragging = false;
         FirstRepeat = 1;
         if (MouseOnCloseBox()) {
           closing = true;
           key = 0;
-        } else if (MouseAtOrigin() && key != 7) {
+        } else if (MouseAtOrigin() && key != keys::kMouseLeftUp) {
           if (Movable) dragging = true;
           key = 0;
         } else if (MouseInside()) {
           console::SetCursorPos(console::ToWindowColumn(MouseX), console::ToWindowRow(MouseY));
           console::RefreshScreen();
-        } else if (key == 5) {
+        } else if (key == keys::kMouseLeftDown) {
           key = ScrollBarHit();
           FirstRepeat = 1;
         }
@@ -288,7 +292,7 @@ void Window::GetKey(uint8_t& key) {
       } else if (closing) {
         key = 0;
       } else if (ScrollBarHit() != 0) {
-        if (key == 5) {
+        if (key == keys::kMouseLeftDown) {
           key = ScrollBarHit();
           FirstRepeat = 1;
         } else {
@@ -309,21 +313,21 @@ uint8_t Window::ScrollBarHit() {
   uint8_t r = 0;
   if (HBar && my == y2) {
     if (mx == x1 + HBarOffset) {
-      r = 203;
+      r = keys::kLeft;
     } else if (mx == x2 - 2) {
-      r = 205;
+      r = keys::kRight;
     } else {
       const int g = x2 - x1 - HBarOffset - 3;
-      if (x1 + HBarOffset < mx && mx < x2 - 2) r = mx < x1 + HBarOffset + g / 2 + 1 ? 243 : 244;
+      if (x1 + HBarOffset < mx && mx < x2 - 2) r = mx < x1 + HBarOffset + g / 2 + 1 ? keys::kCtrlLeft : keys::kCtrlRight;
     }
   } else if (VBar && mx == x2) {
     if (my == y1 + VBarOffset) {
-      r = 200;
+      r = keys::kUp;
     } else if (my == y2 - 1) {
-      r = 208;
+      r = keys::kDown;
     } else {
       const int h = y2 - y1 - VBarOffset - 2;
-      if (y1 + VBarOffset < my && my < y2 - 1) r = my < y1 + VBarOffset + 1 + h / 2 ? 201 : 209;
+      if (y1 + VBarOffset < my && my < y2 - 1) r = my < y1 + VBarOffset + 1 + h / 2 ? keys::kPgUp : keys::kPgDn;
     }
   }
   OnScrollBar = r != 0;
@@ -362,8 +366,8 @@ bool HotKeyDispatch(uint8_t& key) {
     key = 0;
     return true;
   }
-  if (key == 248 || key == 249) {
-    if (FontStepHook) FontStepHook(key == 248 ? 1 : -1);
+  if (key == keys::kAltUp || key == keys::kAltDown) {
+    if (FontStepHook) FontStepHook(key == keys::kAltUp ? 1 : -1);
     key = 0;
     return true;
   }

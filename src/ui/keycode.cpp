@@ -1,10 +1,13 @@
 #include "ui/keycode.h"
 
+#include "console/key_codes.h"
+
 namespace ui {
 
 namespace {
 
 using namespace platform;
+namespace keys = console::keys;
 
 // The modifier combinations the key table knows. Shift means either Shift key
 // or both; anything mixed is kOther and has no code.
@@ -27,25 +30,25 @@ struct CodeRow {
   uint8_t code;
 };
 constexpr CodeRow kCodeRows[] = {
-    {Mods::kNone, kFnF1, kFnF10, 1, 187},
-    {Mods::kNone, kFnHome, kFnPgUp, 1, 199},  // Home, Up, PgUp
-    {Mods::kNone, kFnLeft, kFnLeft, 1, 203},
-    {Mods::kNone, kFnRight, kFnRight, 1, 205},
-    {Mods::kNone, kFnEnd, kFnDel, 1, 207},  // End, Down, PgDn, Ins, Del
-    {Mods::kShift, 0x0F00, 0x0F00, 1, 143},  // Shift+Tab
-    {Mods::kShift, kFnF1, kFnF10, 1, 212},
-    {Mods::kShift, kFnIns, kFnIns, 1, 242},
-    {Mods::kCtrl, kFnF1, kFnF10, 1, 222},
-    {Mods::kCtrl, kFnHome, kFnHome, 1, 247},
-    {Mods::kCtrl, kFnLeft, kFnLeft, 1, 243},
-    {Mods::kCtrl, kFnRight, kFnRight, 1, 244},
-    {Mods::kCtrl, kFnPgDn, kFnPgDn, 1, 246},
-    {Mods::kCtrl, kFnIns, kFnIns, 1, 241},
-    {Mods::kAlt, 0x1000, 0x3200, 0x100, 144},  // Alt+letters: 128 + scan code
-    {Mods::kAlt, 0x7800, 0x7C00, 0x100, 250},  // Alt+1..Alt+5
-    {Mods::kAlt, kFnF1, kFnF10, 1, 132},
-    {Mods::kAlt, kFnUp, kFnUp, 1, 248},
-    {Mods::kAlt, kFnDown, kFnDown, 1, 249},
+    {Mods::kNone, kFnF1, kFnF10, 1, keys::kF1},
+    {Mods::kNone, kFnHome, kFnPgUp, 1, keys::kHome},  // Home, Up, PgUp
+    {Mods::kNone, kFnLeft, kFnLeft, 1, keys::kLeft},
+    {Mods::kNone, kFnRight, kFnRight, 1, keys::kRight},
+    {Mods::kNone, kFnEnd, kFnDel, 1, keys::kEnd},  // End, Down, PgDn, Ins, Del
+    {Mods::kShift, 0x0F00, 0x0F00, 1, keys::kShiftTab},
+    {Mods::kShift, kFnF1, kFnF10, 1, keys::kShiftF1},
+    {Mods::kShift, kFnIns, kFnIns, 1, keys::kShiftIns},
+    {Mods::kCtrl, kFnF1, kFnF10, 1, keys::kCtrlF1},
+    {Mods::kCtrl, kFnHome, kFnHome, 1, keys::kCtrlHome},
+    {Mods::kCtrl, kFnLeft, kFnLeft, 1, keys::kCtrlLeft},
+    {Mods::kCtrl, kFnRight, kFnRight, 1, keys::kCtrlRight},
+    {Mods::kCtrl, kFnPgDn, kFnPgDn, 1, keys::kCtrlPgDn},
+    {Mods::kCtrl, kFnIns, kFnIns, 1, keys::kCtrlIns},
+    {Mods::kAlt, 0x1000, 0x3200, 0x100, keys::AltLetter('q')},  // Alt+letters: 128 + scan code
+    {Mods::kAlt, 0x7800, 0x7C00, 0x100, keys::kAlt1},  // Alt+1..Alt+5
+    {Mods::kAlt, kFnF1, kFnF10, 1, keys::kAltF1},
+    {Mods::kAlt, kFnUp, kFnUp, 1, keys::kAltUp},
+    {Mods::kAlt, kFnDown, kFnDown, 1, keys::kAltDown},
 };
 
 }  // namespace
