@@ -21,7 +21,13 @@
 // as a plain number with its decimals ("123.45"); a text without a decimal
 // separator (the form settings files had before) counts its last Decimals
 // digits as the decimals ("12345" is 123.45), and so do FieldText and
-// SetFieldText, whose texts are edit texts (the picture's places only).
+// SetFieldText, whose texts are edit texts (the picture's places only). A
+// value written into the file by hand therefore needs its decimal separator
+// when the picture has decimals ("99,5" or "99.5").
+//
+// A field with a drop-down list saves the position of its choice; a text
+// typed into it that is none of the choices (where the field allows that) is
+// saved as the text itself and read back as such.
 #pragma once
 
 #include <cstdint>

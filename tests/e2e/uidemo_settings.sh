@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# uidemo's settings form (main menu, T) in a real terminal (tmux, 80 x 25): changed by keys
-# (space on a check box, a radio button, a date and an amount typed, a colour
-# chosen from the drop-down list) and by mouse (two check boxes ticked, the
-# Mentés button), saved with F10; after the program is started again the
-# form shows the same values; Esc leaves it without writing.
+# uidemo's settings form (main menu, T) in a real terminal (tmux, 80 x 25):
+# changed by keys (space on a check box, a radio button, a date and an amount
+# typed, a colour chosen from the drop-down list) and by mouse (two check
+# boxes ticked, the Mentés button), saved with F10; after the program is
+# started again the form shows the same values; a change of the file from
+# outside shows at the next opening; Esc in a field gives the field back and a
+# second Esc leaves without writing.
 set -euo pipefail
 HERE=$(cd "$(dirname "$0")" && pwd)
 BIN=${BIN:-$HERE/../../build/bin}
