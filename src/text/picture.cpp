@@ -206,27 +206,31 @@ long double ScaleByTen(long double x, int n) {
   return x;
 }
 
-long double RoundTo(long double x, int decimals) {
-  if (x == 0 || !std::isfinite(x)) return x == 0 ? 0 : x;
-  const Decimal reading = DecimalReading(x);
+namespace {
+
+// x rounded on its decimal reading; x itself when nothing is dropped.
+template <typename Real>
+Real RoundOnReading(Real x, const Decimal& reading, int decimals) {
   const long long d = ClampPlaces(decimals);
-  // Nothing to drop: the value stays exactly as it is.
   if (reading.point + d >= static_cast<long long>(reading.digits.size())) return x;
   const std::string t = PlainText(RoundDecimal(reading, d));
-  long double r = 0;
+  Real r = 0;
   std::from_chars(t.data(), t.data() + t.size(), r);
   return r == 0 ? 0 : r;  // no negative zero
 }
 
+}  // namespace
+
+long double RoundTo(long double x, int decimals) {
+  if (x == 0) return 0;
+  if (!std::isfinite(x)) return x;
+  return RoundOnReading(x, DecimalReading(x), decimals);
+}
+
 double RoundTo64(double x, int decimals) {
-  if (x == 0 || !std::isfinite(x)) return x == 0 ? 0 : x;
-  const Decimal reading = ShortestReading(x);
-  const long long d = ClampPlaces(decimals);
-  if (reading.point + d >= static_cast<long long>(reading.digits.size())) return x;
-  const std::string t = PlainText(RoundDecimal(reading, d));
-  double r = 0;
-  std::from_chars(t.data(), t.data() + t.size(), r);
-  return r == 0 ? 0 : r;
+  if (x == 0) return 0;
+  if (!std::isfinite(x)) return x;
+  return RoundOnReading(x, ShortestReading(x), decimals);
 }
 
 std::string FixedText(long double x, int decimals) {
