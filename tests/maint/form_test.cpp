@@ -429,6 +429,28 @@ TEST_F(FormEditTest, SignedNumbersAndScrollingTexts) {
   EXPECT_EQ(Row(kTop + 1, kLeft + 1, kLeft + 5), "abcde");
 }
 
+// A field whose text must be one of its choices opens the list for any other
+// text; leaving the list gives the field back.
+TEST_F(FormEditTest, AChoiceThatMustBeOneOfTheList) {
+  const std::vector<std::string> colours = {"Piros", "Zöld"_cp, "Kék"_cp};
+  Form form("Szín"_cp, 10, 5, 70, 20, "", Record);
+  form.AddField("szin", 0, 0, 2, 1, 'C', 6, "", colours, true, kNoKeys, "", 2);
+  form.AddCheckBox("cb", 0, 0, 2, 3, "Hang", 0);
+  static bool listShown = false;
+  listShown = false;
+  ui::SetIdleHook([] { listShown = listShown || ScreenHas("Piros "); }, 5);
+  Type("Lila");
+  Keys({k::kEnter});  // no such choice: the list opens
+  ui_.time->At(500, KeyEvent(k::kEsc));  // and Esc leaves it
+  Type("Kék"_cp);
+  Keys({k::kEnter, k::kF10});  // a choice: taken, on to the next field
+  EXPECT_EQ(form.RunForm(), k::kF10);
+  ui::SetIdleHook(nullptr, 0);
+  EXPECT_TRUE(listShown);
+  EXPECT_EQ(form.FieldValue("szin"), 3);
+  EXPECT_EQ(seen.focusAtExit, (std::vector<std::string>{"cb"}));
+}
+
 // A click on another field while a text is edited keeps the text and goes to
 // that field.
 TEST_F(FormEditTest, AClickOutOfAnEditKeepsTheTextAndTakesTheClickedField) {

@@ -108,6 +108,7 @@ TEST_F(FormValuesTest, FilesEditedByHandAndWrittenTheOldWayAreRead) {
       {"szín=2"_cp, "szín"_cp, 2, "Zöld  "_cp},
       {"szín=9"_cp, "szín"_cp, 9, "Piros "},                // no such choice
       {"szín=Kék"_cp, "szín"_cp, 3, "Kék   "_cp},          // its text
+      {"szín=Lila"_cp, "szín"_cp, 0, "Lila  "},              // a text of its own
       {"név=Kiss Péter Pál"_cp, "név"_cp, 0, "Kiss Péter"_cp},
       {"NÉV=Nagy"_cp, "név"_cp, 0, "          "},           // keys match exactly
   };
@@ -146,6 +147,21 @@ TEST_F(FormValuesTest, ChangesMadeWhileTheFormIsOpenAreKept) {
   EXPECT_NE(file.find("hangerő=1\r\n"_cp), std::string::npos) << file;
   EXPECT_NE(file.find("idegen=7\r\n"), std::string::npos) << file;
   EXPECT_NE(file.find("*MÁS\r\nkulcs=közben\r\n"_cp), std::string::npos) << file;
+}
+
+TEST_F(FormValuesTest, ADropDownFieldKeepsATextOfItsOwn) {
+  {
+    Form a("x", 5, 3, 75, 22, "S", nullptr);
+    Build(a);
+    a.SetFieldText("szín"_cp, "Lila");
+    EXPECT_EQ(a.FieldValue("szín"_cp), 0);
+    a.SaveFormValues();
+  }
+  EXPECT_NE(ReadHost("/PRG/user.res").find("szín=Lila  \r\n"_cp), std::string::npos);
+  Form b("x", 5, 3, 75, 22, "S", nullptr);
+  Build(b);
+  b.LoadFormValues();
+  EXPECT_EQ(b.FindField("szín"_cp)->Text, "Lila  ");
 }
 
 TEST_F(FormValuesTest, AFieldOfAnotherStoreIgnoresTheKey) {
