@@ -87,7 +87,7 @@ class RecordSource : public core::ListSource {
       CurrentItem = n;
       return true;
     }
-    if (!Locate(n, key)) return false;
+    if (!Locate(n, key, false)) return false;
     CurrentItem = n;
     CurrentKey = candidateKey_ = located_;
     return true;
@@ -96,7 +96,7 @@ class RecordSource : public core::ListSource {
   bool Resume(int32_t n, const std::string& key) override {
     if (n <= 0) return false;
     if (index_) {
-      Locate(n, key);
+      Locate(n, key, false);
       CurrentKey = candidateKey_ = located_;
     }
     CurrentItem = n;
@@ -160,9 +160,13 @@ class RecordSource : public core::ListSource {
 
   // Puts the index position on the entry (n, key): true when it is there.
   // Otherwise the position stands on the first entry after its place
-  // (Pending::kEntry), or there is none (Pending::kPastEnd). located_ gets
-  // the key in the index's form.
-  bool Locate(int32_t n, const std::string& key) {
+  // (Pending::kEntry), or there is none (Pending::kPastEnd). Without
+  // duplicates another record may hold the same key by now, at the very
+  // place of the lost one: with takePlace it is the next item both ways (an
+  // entry being read that went), otherwise the walk stands on it as on the
+  // lost one (a row already shown). located_ gets the key in the index's
+  // form.
+  bool Locate(int32_t n, const std::string& key, bool takePlace) {
     std::string wanted = engine::NormaliseKey(key);
     if (wanted.size() > static_cast<size_t>(index_->KeyLength)) wanted.resize(index_->KeyLength);
     located_ = wanted;
@@ -177,12 +181,10 @@ class RecordSource : public core::ListSource {
     if (!engine::OpOk) {
       engine::ClearKey(*index_);
       pending_ = Pending::kPastEnd;
-    } else {
+    } else if (found != wanted || index_->AllowDuplicates || takePlace) {
       pending_ = Pending::kEntry;
       pendingRef_ = ref;
       pendingKey_ = found;
-      // Without duplicates another record holding the same key stands at
-      // the very place of the lost one: it is the neighbour both ways.
       pendingAtPlace_ = found == wanted && !index_->AllowDuplicates;
     }
     return false;
@@ -219,7 +221,7 @@ class RecordSource : public core::ListSource {
       if (!OthersMayChange() || tries >= kRereadTries) return live;
       uint32_t now = 0;
       if (engine::ReadChangeCount(*index_, now) && now == index_->PathCount) return live;
-      if (!Locate(ref, key)) return false;
+      if (!Locate(ref, key, true)) return false;
     }
   }
 

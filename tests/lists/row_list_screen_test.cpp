@@ -70,11 +70,12 @@ class ListRowsTest : public ListTest {
   // One run with the given end keys; the item buffer receives the row.
   void Run(const ui::KeySet& endKeys, int h = 0, bool filter = true) {
     item.assign(kRowSize, '?');
-    ListRows(rows, h, firstColumn, highRow, currentItem, item.data(), "", endKeys, lastKey, frame,
+    ListRows(rows, h, firstColumn, highRow, currentItem, item.data(), legend, endKeys, lastKey, frame,
              filter ? Filter : nullptr, Format);
   }
 
   RowList rows;
+  std::string legend;
   int16_t firstColumn = 1, highRow = 1;
   int32_t currentItem = 0;
   uint8_t lastKey = 99;
@@ -354,6 +355,101 @@ TEST_F(ListRowsTest, TheTextAttributeIsPutBack) {
   Type({kDown, kEsc});
   Run(kEnterEsc);
   EXPECT_EQ(console::GetTextAttr(), kAttr);
+}
+
+
+// Mouse input comes at moments of the test clock; the list reads it as it
+// waits, so the guard against running out of keys is off here.
+class ListRowsMouseTest : public ListRowsTest {
+ protected:
+  void SetUp() override {
+    ListRowsTest::SetUp();
+    ui::BeforeWaitHook = nullptr;
+    WithMouse();
+  }
+
+ public:
+  void Click(int x, int y, int after = 300) {
+    time->At(after, ui::testing::Press(x, y));
+    time->At(50, ui::testing::Release(x, y));
+  }
+  void DoubleClick(int x, int y) {
+    Click(x, y);
+    time->At(50, ui::testing::Press(x, y));
+    time->At(50, ui::testing::Release(x, y));
+  }
+};
+
+TEST_F(ListRowsMouseTest, APressOnARowWithAnItemHighlightsIt) {
+  MakeRows(6);
+  Click(kWinLeft + 5, kWinTop + 3);    // row 4
+  Click(kWinLeft + 5, kWinTop + 7);    // row 8 holds no item
+  Click(kWinLeft - 1, kWinTop + 1);    // left of the window
+  Click(kWinRight + 1, kWinTop + 1);   // right of it
+  time->At(300, ui::testing::Char(kEsc));
+  Run(kEnterEsc);
+  EXPECT_EQ(lastKey, kEsc);
+  EXPECT_EQ(highRow, 4);
+  EXPECT_EQ(currentItem, 4);
+  EXPECT_EQ(HighlightedRows(), std::vector<int>{4});
+}
+
+TEST_F(ListRowsMouseTest, APressBelowTheHeaderLinesCountsFromTheFirstRow) {
+  MakeRows(6);
+  Click(kWinLeft, kWinTop + 1);  // a header line: nothing
+  Click(kWinLeft, kWinTop + 3);  // list row 2
+  time->At(300, ui::testing::Char(kEsc));
+  Run(kEnterEsc, 2);
+  EXPECT_EQ(highRow, 2);
+  EXPECT_EQ(currentItem, 2);
+}
+
+// A double click chooses the row under it: Enter, or J where the list ends
+// with J and not with Enter.
+TEST_F(ListRowsMouseTest, ADoubleClickIsEnterOrJ) {
+  struct Case {
+    ui::KeySet endKeys;
+    uint8_t last;
+  };
+  const std::vector<Case> cases = {
+      {Keys({'J', kEsc}), 'J'},
+      {Keys({kEnter, 'J'}), kEnter},
+      {Keys({kEnter, kEsc}), kEnter},
+  };
+  for (const Case& c : cases) {
+    MakeRows(6);
+    highRow = 1;
+    currentItem = 0;
+    DoubleClick(kWinLeft + 2, kWinTop + 2);
+    Run(c.endKeys);
+    EXPECT_EQ(lastKey, c.last);
+    EXPECT_EQ(currentItem, 3);
+  }
+}
+
+// The legend stands on the row below the frame while the list runs (looked
+// at by the idle hook while the list waits), a click on one of its keys
+// gives that key, and the row is given back at the end.
+TEST_F(ListRowsMouseTest, TheLegendStandsBelowTheFrameAndAClickOnItGivesItsKey) {
+  MakeRows(6);
+  const std::string before = Row(kWinBottom + 2);
+  static std::string during;
+  static ListRowsMouseTest* self;
+  during.clear();
+  self = this;
+  ui::SetIdleHook(
+      [] {
+        if (!during.empty()) return;
+        during = Row(kWinBottom + 2);
+        self->Click(static_cast<int>(during.find("Esc")) + 1, kWinBottom + 2, 10);
+      },
+      10);
+  legend = "F10-vége Esc-kilépés"_cp;
+  Run(Keys({kEsc}));
+  ui::SetIdleHook(nullptr, 0);
+  EXPECT_EQ(lastKey, kEsc);
+  EXPECT_NE(during.find("F10-vége Esc-kilépés"_cp), std::string::npos) << during;
+  EXPECT_EQ(Row(kWinBottom + 2), before);
 }
 
 }  // namespace

@@ -1,0 +1,196 @@
+// The record list of one station while another station deletes and adds
+// records around the highlighted one: every row shown is a whole live
+// record read at its place in key order, the highlight names the record it
+// shows, and once the other station stops the list pages through exactly
+// the file's live records in key order.
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/errors.h"
+#include "engine/status.h"
+#include "lists/record_fixture.h"
+
+namespace lists {
+namespace {
+
+using namespace testing;
+
+// What the two stations share: the number in the key the list highlights,
+// the stop signal, and the changes made.
+struct Shared {
+  std::atomic<int> highlight{0};
+  std::atomic<int> stop{0};
+  std::atomic<int> changes{0};
+};
+
+constexpr int kRecords = 300;  // keys K0000, K0002, ... at the start
+constexpr int kMoves = 200;
+
+// Rows formatted with a record that was not whole and live, or that is not
+// the record the slot names.
+int unsoundRows = 0;
+
+void CheckedFormat(std::string& line, int lineNo, int16_t& fc, void* item, int32_t itemNo) {
+  if (itemNo != 0 && (!SoundRecord(item) || NumberOf(item) != itemNo)) ++unsoundRows;
+  FormatRecord(line, lineNo, fc, item, itemNo);
+}
+
+// The other station: deletes and adds records a few keys around the
+// highlighted one until it is told to stop. Returns its failures.
+int ChangeAround(Shared& shared) {
+  engine::EngineStopHook = [](int code) {
+    std::fprintf(stderr, "changing station stopped by a fatal report, code %d\n", code);
+    std::FILE* log = std::fopen("DAVADAR.ERR", "r");
+    char line[300];
+    while (log && std::fgets(line, sizeof line, log)) std::fputs(line, stderr);
+    _exit(100);
+  };
+  engine::DataFile data;
+  engine::IndexFile index;
+  engine::OpenDataFile(data, "LISTA.DAT", kRecLen);
+  if (!engine::OpOk) return 1;
+  engine::OpenIndex(index, "LISTA.IDX", kKeyLength, false);
+  if (!engine::OpOk) return 1;
+  std::mt19937 random(7);
+  int failures = 0;
+  while (!shared.stop.load()) {
+    const int n = std::clamp(shared.highlight.load() + static_cast<int>(random() % 13) - 6, 0,
+                             2 * kRecords);
+    std::string key = NumberKey(n);
+    int32_t ref = 0;
+    engine::FindKey(index, ref, key);
+    Bytes r(kRecLen);
+    if (engine::OpOk) {
+      // As a station deletes: the record held, its key removed, then the
+      // record itself.
+      engine::ReadRecordForUpdate(data, ref, r.data());
+      engine::DeleteKey(index, ref, key);
+      failures += !engine::OpOk;
+      engine::DeleteRecord(data, ref);
+    } else {
+      // As a station adds: the record, then its number written into it
+      // under its lock, then its key.
+      r = MakeRecord(0, key);
+      engine::AddRecord(data, ref, r.data());
+      engine::ReadRecordForUpdate(data, ref, r.data());
+      r = MakeRecord(ref, key);
+      engine::WriteRecord(data, ref, r.data());
+      engine::AddKey(index, ref, key);
+      failures += !engine::OpOk;
+    }
+    shared.changes.fetch_add(1);
+  }
+  engine::CloseIndex(index);
+  engine::CloseDataFile(data);
+  return failures;
+}
+
+class ListStationsTest : public RecordListTest {
+ protected:
+  void SetUp() override {
+    RecordListTest::SetUp();
+    unsoundRows = 0;
+    void* m = mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS,
+                   -1, 0);
+    ASSERT_NE(m, MAP_FAILED);
+    shared = new (m) Shared;
+  }
+  void TearDown() override {
+    munmap(shared, sizeof(Shared));
+    RecordListTest::TearDown();
+  }
+
+  // One move: the key, then the list ends at the next key that moves the
+  // highlight (or at Esc). The rows shown must stand in key order.
+  void Move(uint8_t key) {
+    console::PendingKeyText.clear();
+    Type({key, kEsc});
+    record.assign(kRecLen, 0);
+    ListRecords(data, &index, "", "", 0, firstColumn, highRow, currentItem, currentKey,
+                record.data(), "", Keys({kEsc, 2}), lastKey, frame, nullptr, CheckedFormat,
+                nullptr, nullptr);
+    console::PendingKeyText.clear();
+    const std::vector<std::string> keys = ShownKeys();
+    for (size_t i = 1; i < keys.size(); ++i)
+      ASSERT_LT(keys[i - 1], keys[i]) << "rows out of key order after key " << int{key};
+    if (currentItem != 0) {
+      ASSERT_GE(highRow, 1);
+      ASSERT_LE(static_cast<size_t>(highRow), keys.size());
+      EXPECT_EQ(keys[highRow - 1], currentKey);
+      EXPECT_EQ(ShownNumbers()[highRow - 1], currentItem);
+    }
+  }
+  static std::vector<std::string> ShownKeys() {
+    std::vector<std::string> keys;
+    for (int y = 1; y <= kHeight; ++y) {
+      const std::string s = Line(y);
+      if (s.empty()) break;
+      keys.push_back(s.substr(5));
+    }
+    return keys;
+  }
+  // The keys of the live records, read slot by slot, in order.
+  std::vector<std::string> LiveKeys() {
+    std::vector<std::string> keys;
+    Bytes r(kRecLen);
+    for (int32_t n = 1; n < engine::FileLength(data); ++n) {
+      engine::ReadRecord(data, n, r.data());
+      if (engine::RecordLive) keys.push_back(KeyOf(r.data()));
+    }
+    std::sort(keys.begin(), keys.end());
+    return keys;
+  }
+
+  Shared* shared = nullptr;
+};
+
+TEST_F(ListStationsTest, RowsAreLiveRecordsInKeyOrderWhileAnotherStationChangesThem) {
+  MakeFiles();
+  for (int i = 0; i < kRecords; ++i) Add(NumberKey(2 * i));
+  engine::CloseIndex(index);
+  engine::CloseDataFile(data);
+  const pid_t other = engine::testing::Station([this] { return ChangeAround(*shared); });
+  engine::OpenDataFile(data, "LISTA.DAT", kRecLen);
+  ASSERT_TRUE(engine::OpOk);
+  engine::OpenIndex(index, "LISTA.IDX", kKeyLength, false);
+  ASSERT_TRUE(engine::OpOk);
+
+  const std::vector<uint8_t> pattern = {kDown, kDown, kPgDn, kDown, kUp,   kPgUp, kDown,
+                                        kPgDn, kUp,   kDown, kEnd,  kPgUp, kUp,   kHome};
+  currentItem = 0;
+  for (int i = 0; i < kMoves && !HasFatalFailure(); ++i) {
+    Move(pattern[i % pattern.size()]);
+    if (currentItem != 0) shared->highlight = std::atoi(currentKey.c_str() + 1);
+    // Let the other station work a little between the moves as well.
+    for (int wait = 0; wait < 20000 && shared->changes.load() < i * 3; ++wait) usleep(100);
+  }
+  shared->stop = 1;
+  EXPECT_EQ(engine::testing::WaitStation(other), 0);
+  EXPECT_GT(shared->changes.load(), kMoves);
+  EXPECT_EQ(unsoundRows, 0);
+
+  // The file is still now: paging from the top shows exactly its records.
+  std::vector<std::string> listed;
+  currentItem = 0;
+  Move(kHome);
+  for (int page = 0; page < 2 * kRecords / kHeight; ++page) {
+    for (int r = highRow; r <= kHeight; ++r) {
+      if (r - 1 < static_cast<int>(ShownKeys().size())) listed.push_back(ShownKeys()[r - 1]);
+    }
+    const int32_t before = currentItem;
+    Move(kPgDn);
+    if (currentItem == before) break;
+  }
+  EXPECT_EQ(listed, LiveKeys());
+}
+
+}  // namespace
+}  // namespace lists
