@@ -44,8 +44,8 @@ void AskDemo() {
 }
 
 void LegendDemo() {
-  auto w = SmallWindow("Jelmagyarázat"_cp, "Nyomjon billentyűt vagy kattintson lent! Esc: vége"_cp);
-  auto legend = lists::KeyLegend("F10-tárolás Ins-új Del-törlés PgDn-lapoz Keresés Esc-kilépés"_cp,
+  auto w = SmallWindow("Jelmagyarázat"_cp, "Billentyű vagy kattintás lent; Esc: vége"_cp);
+  auto legend = lists::KeyLegend("F10-tárol Ins-új Del-töröl PgDn-lapoz Keresés Esc-kilép"_cp,
                                  13, 16, 64);
   for (;;) {
     const uint8_t key = ui::ReadKey();

@@ -195,8 +195,8 @@ void DrawBar(KeyBar& bar, bool clear) {
 
 void ShowBar(KeyBar* bar, bool redraw) {
   ActiveBar = bar;
+  KeyBarMouseHook = bar ? BarMouse : nullptr;
   if (!bar) return;
-  KeyBarMouseHook = BarMouse;
   // A bar created meanwhile (a one-line menu, a legend) took the tag-0 hot
   // keys over; the shown bar's keys and actions are entered again.
   UnregisterHotKeys(0);

@@ -144,8 +144,8 @@ expect_log 'ask 2'
 
 # --- The key legend: a click on F10 gives 196, Del 211, Esc ends.
 send j
-wait_for "shows 'F10-tárolás'" || fail "j did not show the legend"
-click_text 'F10-tárolás' 1
+wait_for "shows 'F10-tárol'" || fail "j did not show the legend"
+click_text 'F10-tárol' 1
 expect_log 'legend 196'
 click_text 'Keresés' 2
 expect_log 'legend 75'
