@@ -35,7 +35,7 @@ double Seconds(Clock::time_point from) {
   return std::chrono::duration<double>(Clock::now() - from).count();
 }
 
-std::string SourceRoot() { return fs::path(__FILE__).parent_path().parent_path().string(); }
+std::string SourceRoot() { return VANTOR_SOURCE_DIR; }
 
 // The test FTP server of the project on a free port; 0 when it did not start.
 int StartServer(const std::string& root, pid_t& pid) {
