@@ -50,6 +50,9 @@ class ListSource {
   // Reads item n into the item buffer (one tick of the busy indicator); true
   // when it was read and is live.
   virtual bool ReadItem(int32_t n) = 0;
+  // Reads the current item just positioned on (Position): like ReadItem,
+  // and false when it left its place meanwhile.
+  virtual bool ReadPositioned() { return ReadItem(CurrentItem); }
   // Whether item n, just read, lies in the key range and passes the filter.
   virtual bool Passes(int32_t n) = 0;
   // Readies the item just read for showing (record conversion).

@@ -208,8 +208,7 @@ class ListScreen {
       return false;
     }
     if (!src_.Position(src_.CurrentItem, src_.CurrentKey)) src_.CurrentItem = 0;
-    if (src_.CurrentItem != 0 && src_.ReadItem(src_.CurrentItem) &&
-        src_.Passes(src_.CurrentItem)) {
+    if (src_.CurrentItem != 0 && src_.ReadPositioned() && src_.Passes(src_.CurrentItem)) {
       src_.TakeItem();
       if (highRow_ < 1) highRow_ = 1;
       TakeCurrent(highRow_);
@@ -289,7 +288,8 @@ class ListScreen {
   void ReformatAll() {
     bool dropped = false;
     for (int r = 1; r <= r_; ++r) {
-      while (slots_[r].ItemNo != 0 && !src_.ReadItem(slots_[r].ItemNo)) {
+      while (slots_[r].ItemNo != 0 &&
+             !(src_.Position(slots_[r].ItemNo, slots_[r].ItemKey) && src_.ReadPositioned())) {
         DropSlot(r);
         dropped = true;
       }
@@ -494,10 +494,10 @@ class ListScreen {
       // The highlighted item is the answer even when it left the index
       // meanwhile (another station changed its key or deleted it): the
       // caller reads it by number and finds out.
-      src_.Position(high.ItemNo, high.ItemKey);
+      const bool there = src_.Position(high.ItemNo, high.ItemKey) && src_.ReadPositioned();
       src_.CurrentItem = high.ItemNo;
       src_.CurrentKey = high.ItemKey;
-      if (src_.ReadItem(high.ItemNo)) src_.TakeItem();
+      if (there || src_.ReadItem(high.ItemNo)) src_.TakeItem();
     }
     console::SetTextAttr(savedAttr_);
     if (legendBar_) {

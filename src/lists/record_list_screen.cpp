@@ -66,6 +66,10 @@ class RecordSource : public core::ListSource {
     return true;
   }
 
+  bool ReadPositioned() override {
+    return index_ ? ReadEntry(CurrentItem, CurrentKey) : ReadItem(CurrentItem);
+  }
+
   bool Passes(int32_t n) override {
     if (n == 0) return false;
     if (index_) {
