@@ -43,5 +43,7 @@ void AskDemo();
 void LegendDemo();
 // The settings form (settings_demo.cpp).
 void SettingsDemo();
+// The field editor form with the password prompt (edit_demo.cpp).
+void EditDemo();
 
 }  // namespace demo

@@ -17,7 +17,7 @@ void MainMenu() {
   static const std::vector<std::string> items = {
       "FfFüggőleges menü"_cp,  "VvVízszintes menü"_cp,        "SsSzólista (300 szó)"_cp,
       "BbBöngészés (tételek)"_cp, "EeEgysoros menü"_cp,     "KkKérdés a sorban"_cp,
-      "JjJelmagyarázat"_cp,    "TtBeállítások (űrlap)"_cp,
+      "JjJelmagyarázat"_cp,    "TtBeállítások (űrlap)"_cp, "MmMezőszerkesztő"_cp,
   };
   ui::KeySet exitKeys;
   exitKeys.set(keys::kEsc);
@@ -42,6 +42,7 @@ void MainMenu() {
       case 6: AskDemo(); break;
       case 7: LegendDemo(); break;
       case 8: SettingsDemo(); break;
+      case 9: EditDemo(); break;
       default: break;
     }
     ui::RestoreScreenState(state);

@@ -118,6 +118,9 @@ TEST(SessionClipboard, RealXclipAndXselUnderXvfb) {
     fs::create_directory(only);
     fs::create_symlink(real.substr(0, real.size() - 1), only / tool);
     ScopedEnv p("PATH", only.c_str());
+    // A first start of the tool loads it from disk; the one-second limit is
+    // for a tool that is ready to run.
+    ShellOutput(real.substr(0, real.size() - 1) + " -version >/dev/null 2>&1");
     ASSERT_EQ(SessionClipboardWay(), tool == std::string("xclip") ? ClipboardWay::kXclip : ClipboardWay::kXsel);
     auto clipboard = MakeSessionClipboard();
     const std::string readBack = "PATH=/usr/bin:/bin xclip -selection clipboard -out 2>/dev/null";
