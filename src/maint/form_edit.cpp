@@ -11,14 +11,12 @@ namespace keys = console::keys;
 
 namespace {
 
-bool IsMouseCode(uint8_t k) { return (k >= 1 && k <= 7) || k == 255; }
-
 // The keys on which the editor hands a form's field back: the mouse codes,
 // Tab, Enter, Esc, Shift+Tab, F10, Up and Down.
 ui::KeySet FormNavKeys() {
   ui::KeySet s;
-  for (uint8_t k = 1; k <= 7; ++k) s.set(k);
-  for (uint8_t k : {uint8_t{255}, keys::kTab, keys::kEnter, keys::kEsc, keys::kShiftTab, keys::kF10,
+  for (uint8_t k = keys::kMouseFirst; k <= keys::kMouseLast; ++k) s.set(k);
+  for (uint8_t k : {keys::kMouseRightUp, keys::kTab, keys::kEnter, keys::kEsc, keys::kShiftTab, keys::kF10,
                     keys::kUp, keys::kDown})
     s.set(k);
   return s;
@@ -56,7 +54,7 @@ uint8_t Form::EditFormField() {
     // A click ends the edit: on the default button it is F10, on a button of
     // Esc it is Esc, anywhere else Enter. A press on another field keeps the
     // text like Enter and is then handled as a click on that field.
-    if (IsMouseCode(key)) {
+    if (keys::IsMouseCode(key)) {
       const FormField* other = key == 5 ? FieldUnderPointer() : nullptr;
       clickOnField = other != nullptr && other != &f;
       const uint8_t button = clickOnField ? 0 : FollowButtons();
