@@ -91,9 +91,14 @@ class NumberEdit {
     cursor_ = LastIntPlace();
   }
 
-  // The value's digits; false (digits 0) when its integer part has more
-  // digits than the picture has places.
+  // The value's digits; false (digits 0) when it is not a finite number or
+  // its integer part has more digits than the picture has places.
   bool SetDigits(long double v) {
+    if (!std::isfinite(v)) {
+      digits_.assign(static_cast<size_t>(Places()), '0');
+      negative_ = false;
+      return false;
+    }
     negative_ = v < 0;
     std::string fixed = text::FixedText(std::fabs(v), decimals_);
     const size_t point = fixed.find('.');

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "maint/editor_fixture.h"
 #include "maint/field_editor.h"
 
@@ -52,6 +54,8 @@ TEST_F(NumberEditorTest, Keys) {
       {"other keys beep", "###", 1, false, {'x', kHome, kEnter}, 1, kEnter, 2, "  1"},
       {"a value too wide for the picture is kept", "##", 12345, false, {kEnter}, 12345, kEnter, 0, "12345"},
       {"until a digit replaces it", "##", 12345, false, {'7', kEnter}, 7, kEnter, 0, " 7"},
+      {"an infinite value is kept", "###", HUGE_VALL, false, {kEnter}, HUGE_VALL, kEnter, 0, "inf"},
+      {"and edited from 0", "###", HUGE_VALL, false, {kLeft, '5', kEnter}, 50, kEnter, 0, " 50"},
       {"a value is not rounded unless edited", "#.#", 1.25L, false, {kTab}, 1.25L, kTab, 0, "1.3"},
   };
   for (const auto& c : cases) {
@@ -61,7 +65,10 @@ TEST_F(NumberEditorTest, Keys) {
     long double value = c.start;
     uint8_t key = 0;
     EditNumber(value, c.picture, kColumn, kRow, StandardExits(), key, c.noReset);
-    EXPECT_NEAR(static_cast<double>(value), static_cast<double>(c.want), 1e-9);
+    if (std::isinf(c.want))
+      EXPECT_EQ(value, c.want);
+    else
+      EXPECT_NEAR(static_cast<double>(value), static_cast<double>(c.want), 1e-9);
     EXPECT_EQ(key, c.wantKey);
     EXPECT_EQ(Beeps(), c.beeps);
     EXPECT_EQ(Row(kRow, kColumn, kColumn + static_cast<int>(c.shown.size()) - 1), c.shown);
