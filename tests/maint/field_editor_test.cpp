@@ -214,6 +214,39 @@ TEST_F(FieldEditorTest, LongTextScrollsThroughANarrowerBox) {
   EXPECT_EQ(Row(kRow, kColumn + 20, kColumn + 20), " ");
 }
 
+TEST_F(FieldEditorTest, ScrolledWindowFollowsTheCursorBack) {
+  // Ten characters through a box of five: End scrolls to the last five;
+  // Backspace and Left at the box's left edge scroll back by one.
+  for (uint8_t k : {kEnd, kBackspace, kBackspace, kBackspace, kBackspace, kBackspace, kBackspace,
+                    kLeft, kLeft, kHome})
+    guard->At(100, EventOf(k));
+  guard->At(100, EventOf(kEnter));
+  static std::vector<std::string> seen;
+  seen.clear();
+  ui::SetIdleHook([] {
+    const std::string now = Row(kRow, kColumn - 1, kColumn + 5) + "@" +
+                            std::to_string(console::CursorScreenColumn() - kColumn);
+    if (seen.empty() || seen.back() != now) seen.push_back(now);
+  }, 1);
+  std::string text = "ABCDEFGHIJ";
+  uint8_t key = 0;
+  EditField(text, 'C', 40, 5, false, "", kColumn, kRow, StandardExits(), key);
+  ui::SetIdleHook(nullptr, 0);
+  // marker, box, marker @ the cursor's offset in the box
+  const std::vector<std::string> want = {
+      " ABCDE\x10@0",                    // the start
+      "\x11" "FGHIJ @5",                 // End
+      "\x11" "FGHI  @4", "\x11" "FGH   @3", "\x11" "FG    @2", "\x11" "F     @1",
+      "\x11" "E     @1",                 // Backspace at the edge: back by one
+      "\x11" "D     @1",
+      "\x11" "D     @0",                 // Left to the edge
+      "\x11" "CD    @0",                 // Left at the edge: back by one
+      " ABCD  @0",                        // Home
+  };
+  EXPECT_EQ(seen, want);
+  EXPECT_EQ(text, "ABCD" + std::string(36, ' '));
+}
+
 TEST_F(FieldEditorTest, MouseClicks) {
   WithMouse();
   using ui::testing::Press;
