@@ -247,6 +247,30 @@ TEST_F(FieldEditorTest, ScrolledWindowFollowsTheCursorBack) {
   EXPECT_EQ(text, "ABCD" + std::string(36, ' '));
 }
 
+TEST_F(FieldEditorTest, ExitMemberZeroKeepsTheEditForm) {
+  const struct {
+    char kind;
+    int width;
+    std::string start, withZero, without;
+  } cases[] = {
+      {'B', 1, "I", "Igen", "I"},
+      {'C', 5, "AB   ", "AB", "AB   "},
+      {'N', 5, "12", "12", "12000"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.start);
+    uint8_t key = 0;
+    std::string text = c.start;
+    Type({kEnter});
+    EditField(text, c.kind, c.width, 0, false, "", kColumn, kRow, Exits({kNoKey, kEnter}), key);
+    EXPECT_EQ(text, c.withZero);
+    text = c.start;
+    Type({kEnter});
+    EditField(text, c.kind, c.width, 0, false, "", kColumn, kRow, Exits({kEnter}), key);
+    EXPECT_EQ(text, c.without);
+  }
+}
+
 TEST_F(FieldEditorTest, MouseClicks) {
   WithMouse();
   using ui::testing::Press;
