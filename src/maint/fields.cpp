@@ -193,16 +193,37 @@ void PutExtended(uint8_t* out, long double x) {
     mantissa = uint64_t{1} << 63;
   } else {
     // x = m * 2^e with 0.5 <= m < 1: the mantissa's top bit is the integer
-    // bit of the stored form, whose exponent is e - 1 + 16383.
+    // bit of the stored form, whose exponent is e - 1 + 16383. The mantissa
+    // is taken in two 32-bit halves, each exact in any long double, and
+    // rounded to nearest (ties to even) where the long double carries more
+    // than 64 bits; a carry out of the top bit raises the exponent.
     int e = 0;
-    const long double m = std::frexp(x, &e);
+    long double m = std::frexp(x, &e);
     exponent = e - 1 + 16383;
-    if (exponent <= 0) return;  // below the smallest normal: stored as 0
+    if (exponent <= 0) {
+      // Below the smallest normal value: the stored form's subnormal range
+      // (exponent field 0, no integer bit), shifted down accordingly.
+      m = std::ldexp(m, exponent - 1);
+      exponent = 0;
+    }
+    const long double hiPart = std::floor(std::ldexp(m, 32));
+    const long double rest = std::ldexp(m, 32) - hiPart;  // exact: 0 <= rest < 1
+    const long double loScaled = std::ldexp(rest, 32);
+    long double lo = std::floor(loScaled);
+    const long double frac = loScaled - lo;
+    uint64_t lo64 = static_cast<uint64_t>(lo);
+    if (frac > 0.5L || (frac == 0.5L && (lo64 & 1) != 0)) ++lo64;
+    mantissa = (static_cast<uint64_t>(hiPart) << 32) + lo64;
+    if (exponent > 0 && mantissa < (uint64_t{1} << 63)) {
+      // The carry wrapped the mantissa past 2^64: 1.0 x 2^(exponent + 1).
+      mantissa = uint64_t{1} << 63;
+      ++exponent;
+    } else if (exponent == 0 && (mantissa >> 63) != 0) {
+      exponent = 1;  // rounded up into the smallest normal value
+    }
     if (exponent >= 0x7FFF) {
       exponent = 0x7FFF;
       mantissa = uint64_t{1} << 63;
-    } else {
-      mantissa = static_cast<uint64_t>(std::ldexp(m, 64));
     }
   }
   for (int i = 0; i < 8; ++i) out[i] = static_cast<uint8_t>(mantissa >> (8 * i));
@@ -220,8 +241,15 @@ long double GetExtended(const uint8_t* in) {
   if (exponent == 0x7FFF) {
     return negative ? -HUGE_VALL : HUGE_VALL;
   }
-  long double x = 0;
-  if (mantissa != 0) x = std::ldexp(static_cast<long double>(mantissa), exponent - 16383 - 63);
+  // value = mantissa x 2^(exponent - 16383 - 63); the exponent field 0 (the
+  // subnormal range) stands for the same scale as 1. Both halves of the
+  // mantissa are exact in any long double; a long double narrower than 64
+  // bits rounds once, in the sum.
+  const int scale = (exponent == 0 ? 1 : exponent) - 16383 - 63;
+  const long double hi = std::ldexp(static_cast<long double>(mantissa >> 32), scale + 32);
+  const long double lo =
+      std::ldexp(static_cast<long double>(mantissa & 0xFFFFFFFFu), scale);
+  const long double x = hi + lo;
   return negative ? -x : x;
 }
 

@@ -171,6 +171,7 @@ class MaintContext {
   int16_t SearchOrder = 0;  // current search order, 1-based (keys first)
   int16_t SavedOrder = 0;
   int32_t RecordNo = 0;     // current record number
+  std::string LastKey;      // key text of the current record in the current order
   std::vector<uint8_t> Record;  // record buffer of RecLen bytes
   std::array<int16_t, kMaxScanOrders> ScanOrder{};  // field numbers, 0 = none
   int16_t ScanCount = 0;

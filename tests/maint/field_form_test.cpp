@@ -1,0 +1,237 @@
+// The entry form: typing through the fields, storing, leaving with and
+// without changes, the options of the key sets, mandatory fields, integer
+// limits, pages, and the events the hook is called at.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "maint/field_form_fixture.h"
+#include "maint/field_storage.h"
+
+namespace maint::testing {
+namespace {
+
+namespace k = console::keys;
+
+// NEV text, DB integer, IGEN yes/no, KOD digit code.
+const std::initializer_list<std::string> kFourFields = {
+    " C 5 X1 Y10 *NEV", " SI 5 X2 Y10 *DB", " B 1 X3 Y10 *IGEN", " N 5 X4 Y10 *KOD"};
+
+TEST_F(FieldFormTest, EnterOnTheLastFieldStoresTheTypedRecord) {
+  MaintContext* c = Section(kFourFields);
+  Type("abc\r123\rI\r123\r");
+  EXPECT_EQ(Run(c, 1), k::kF10);
+  EXPECT_EQ(Work(1, 5), "ABC  ");         // typed letters are upper-cased
+  EXPECT_EQ(Work(6, 2), std::string("\x7b\x00", 2));
+  EXPECT_EQ(Work(8, 1), "I");
+  EXPECT_EQ(Work(9, 5), "12300");         // a code is padded with zeros
+  EXPECT_EQ(ScreenRow(4).substr(10, 4), "Igen");
+}
+
+TEST_F(FieldFormTest, AYesNoFieldShowsNemWithItsBlank) {
+  MaintContext* c = Section(kFourFields);
+  Keys({k::kEsc});
+  EXPECT_EQ(Run(c, 1), k::kEsc);
+  EXPECT_EQ(ScreenRow(4).substr(10, 5), "Nem  ");
+}
+
+TEST_F(FieldFormTest, LeavingWithEsc) {
+  struct Case {
+    const char* name;
+    uint8_t mode;
+    bool change;
+    bool answerNo;      // "Nem" to the question, then Esc and "Igen"
+    bool asked;
+    std::string nev;    // NEV afterwards
+  };
+  const Case cases[] = {
+      {"unchanged correction", 0, false, false, false, "OLD  "},
+      {"changed correction", 0, true, false, true, "OLD  "},
+      {"changed entry", 1, true, false, true, "NEW  "},
+      {"changed, stay, then leave", 0, true, true, true, "OLD  "},
+  };
+  for (const Case& t : cases) {
+    SCOPED_TRACE(t.name);
+    Screens.clear();
+    MaintContext* c = Section(kFourFields);
+    std::memcpy(work.data(), "OLD  ", 5);
+    if (t.change) Type("new");
+    Keys({k::kEsc});
+    if (t.change) {
+      if (t.answerNo) Keys({k::kRight, k::kEnter, k::kEsc});
+      Keys({k::kEnter});
+    }
+    EXPECT_EQ(Run(c, t.mode), k::kEsc);
+    EXPECT_EQ(Seen("Ezt akarta ?"), t.asked);
+    if (t.asked)
+      EXPECT_TRUE(Seen(t.mode == 0 ? "A javítás érvénytelen!" : "A felvitel érvénytelen!"));
+    EXPECT_EQ(Work(1, 5), t.nev);
+    CloseForm(state);
+    CloseAll();
+  }
+}
+
+TEST_F(FieldFormTest, AnEmptyMandatoryFieldKeepsTheFormOnIt) {
+  MaintContext* c = Section({" C 5 X1 Y10 *NEV", " C 5 X2 Y10 K *VAROS"});
+  Keys({k::kF10});
+  Keys({k::kEnter});  // the message
+  Type("pecs");
+  Keys({k::kF10});
+  EXPECT_EQ(Run(c, 1), k::kF10);
+  EXPECT_TRUE(Seen("Hiányos!"));
+  EXPECT_TRUE(Seen("VAROS"));
+  EXPECT_EQ(Work(6, 5), "PECS ");
+}
+
+TEST_F(FieldFormTest, OptionOneEditsReadOnlyFieldsWithoutTheMandatoryCheck) {
+  MaintContext* c = Section({" C 5 X1 Y10 E1 K *NEV", " N 3 X2 Y10 K *KOD"});
+  Type("abc");
+  Keys({k::kF10});
+  EXPECT_EQ(Run(c, 1, Set({kOptionEditAll}), {}, Recorder), k::kF10);
+  EXPECT_EQ(Work(1, 5), "ABC  ");
+  EXPECT_FALSE(Seen("Hiányos!"));
+  // Event -1 only: no store or cancel event under option 1.
+  ASSERT_EQ(Events.size(), 1u);
+  EXPECT_EQ(Events[0].event, -1);
+}
+
+TEST_F(FieldFormTest, AFormOfReadOnlyFieldsIsOnlyShown) {
+  MaintContext* c = Section({" C 5 X1 Y10 E1 *NEV", " C 5 X2 Y10 E1 *VAROS"});
+  std::memcpy(work.data(), "ANNA EGER ", 10);
+  Type("xy");
+  Keys({k::kF10});
+  EXPECT_EQ(Run(c, 0), k::kEsc);
+  EXPECT_EQ(Work(1, 10), "ANNA EGER ");
+  EXPECT_EQ(ScreenRow(3).substr(10, 4), "EGER");
+}
+
+TEST_F(FieldFormTest, AFormWithoutPositionedFieldsWaitsForOneKey) {
+  MaintContext* c = Section({" C 5 X1 *NEV"});
+  Type("a");
+  EXPECT_EQ(Run(c, 1), k::kEsc);
+  EXPECT_EQ(Work(1, 5), "     ");
+}
+
+TEST_F(FieldFormTest, IntegerFieldsRefuseValuesBeyondSixteenBits) {
+  struct Case {
+    std::string typed;
+    bool refused;
+  };
+  const Case cases[] = {{"32768", true}, {"-32768", true}, {"32767", false}, {"-32767", false}};
+  for (const Case& t : cases) {
+    SCOPED_TRACE(t.typed);
+    Screens.clear();
+    MaintContext* c = Section({" SI 6 + X1 Y10 *DB"});
+    Type(t.typed);
+    Keys({k::kEnter});
+    if (t.refused) Keys({k::kEnter, k::kEsc});
+    const uint8_t key = Run(c, 0);
+    EXPECT_EQ(Seen("Túl nagy szám!"), t.refused);
+    const int16_t v = static_cast<int16_t>(work[0] | work[1] << 8);
+    if (t.refused) {
+      EXPECT_EQ(key, k::kEsc);
+      EXPECT_EQ(v, 0);
+    } else {
+      EXPECT_EQ(key, k::kF10);
+      EXPECT_EQ(std::to_string(v), t.typed);
+    }
+    CloseForm(state);
+    CloseAll();
+  }
+}
+
+TEST_F(FieldFormTest, TheHookSeesItsEventsAndDoesItsFieldsInput) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> keys;
+    uint8_t end;
+    std::vector<int16_t> events;
+  };
+  const Case cases[] = {
+      {"store", {'a', k::kEnter}, k::kF10, {-1, 7, 99}},
+      {"cancel", {k::kEsc}, k::kEsc, {-1, 98}},
+  };
+  for (const Case& t : cases) {
+    SCOPED_TRACE(t.name);
+    Events.clear();
+    MaintContext* c = Section({" C 5 X1 Y10 *NEV", " C 5 X2 Y10 E7 *EXTRA"});
+    for (uint8_t key : t.keys) Keys({key});
+    EXPECT_EQ(Run(c, 1, {}, {}, Recorder), t.end);
+    std::vector<int16_t> seen;
+    for (const auto& e : Events) seen.push_back(e.event);
+    EXPECT_EQ(seen, t.events);
+    CloseForm(state);
+    CloseAll();
+  }
+}
+
+TEST_F(FieldFormTest, AHookThatSaysStayKeepsTheFormRunning) {
+  MaintContext* c = Section({" C 5 X1 Y10 *NEV"});
+  static int stores = 0;
+  stores = 0;
+  EventHook refuseFirst = [](uint8_t, int16_t event, FieldDef*&, const ui::KeySet&, uint8_t& key,
+                             bool&, std::span<const uint8_t>, std::span<uint8_t>) {
+    if (event == 99 && ++stores == 1) key = kStayKey;
+  };
+  Keys({k::kF10, k::kF10});
+  EXPECT_EQ(Run(c, 1, {}, {}, refuseFirst), k::kF10);
+  EXPECT_EQ(stores, 2);
+}
+
+TEST_F(FieldFormTest, NinePagesAndTheirIndicator) {
+  // One field a page (page height 6): rows 1, 7, ..., 49.
+  std::initializer_list<std::string> lines = {
+      " C 2 X1 Y10 *A1", " C 2 X7 Y10 *A2", " C 2 X13 Y10 *A3", " C 2 X19 Y10 *A4",
+      " C 2 X25 Y10 *A5", " C 2 X31 Y10 *A6", " C 2 X37 Y10 *A7", " C 2 X43 Y10 *A8",
+      " C 2 X49 Y10 *A9"};
+  MaintContext* c = Section(lines);
+  Keys({k::kPgDn, k::kPgDn, k::kPgDn, k::kPgDn, k::kPgDn, k::kPgDn, k::kPgDn, k::kPgDn});
+  Type("zz");
+  Keys({k::kF10});
+  EXPECT_EQ(Run(c, 1), k::kF10);
+  EXPECT_NE(ScreenRow(1).find(" 9/9 "), std::string::npos) << ScreenRow(1);
+  EXPECT_TRUE(Seen(" 1/9 "));
+  EXPECT_EQ(Work(17, 2), "ZZ");
+}
+
+TEST_F(FieldFormTest, MovingBetweenFields) {
+  // Tab to field 3; Up from the first field to the last positioned one;
+  // PgUp to the last field of the page before.
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> keys;
+    int typedInto;  // the field whose 2 bytes hold "QQ"
+  };
+  const Case cases[] = {
+      {"tab", {k::kTab}, 3},
+      {"up wraps", {k::kUp}, 4},
+      {"down", {k::kDown, k::kDown}, 3},
+      {"pgdn then pgup", {k::kPgDn, k::kPgUp}, 3},
+      {"shift tab from the first", {k::kShiftTab}, 4},
+  };
+  for (const Case& t : cases) {
+    SCOPED_TRACE(t.name);
+    MaintContext* c = Section({" C 2 X1 Y10 G3 *A", " C 2 X2 Y10 *B", " C 2 X3 Y10 G1 *C",
+                               " C 2 X8 Y10 *D"});
+    for (uint8_t key : t.keys) Keys({key});
+    Type("qq");
+    Keys({k::kF10});
+    EXPECT_EQ(Run(c, 1), k::kF10);
+    EXPECT_EQ(Work(2 * t.typedInto - 1, 2), "QQ");
+    CloseForm(state);
+    CloseAll();
+  }
+}
+
+TEST_F(FieldFormTest, ViewModeShowsThePagesUntilEsc) {
+  MaintContext* c = Section({" C 4 X1 Y10 *A", " C 4 X7 Y10 *B"});
+  std::memcpy(work.data(), "ELSOMASO", 8);
+  Keys({k::kPgDn, k::kEsc});
+  EXPECT_EQ(Run(c, 0, {}, Set({k::kF9})), k::kEsc);
+  EXPECT_TRUE(Seen("Vissza(esc)"));
+  EXPECT_TRUE(Seen("MASO"));
+  EXPECT_EQ(Work(1, 8), "ELSOMASO");
+}
+
+}  // namespace
+}  // namespace maint::testing

@@ -1,0 +1,147 @@
+// A field's value between its edit text and its stored bytes, and the
+// 10-byte extended real against byte images worked out by hand.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "maint/field_storage.h"
+#include "maint/maint_fixture.h"
+
+namespace maint::testing {
+namespace {
+
+using Image = std::vector<uint8_t>;
+
+Image Extended(long double x) {
+  Image b(10);
+  PutExtended(b.data(), x);
+  return b;
+}
+
+// Images from the layout itself: mantissa with its integer bit in bytes
+// 0..7, the exponent biased by 16383 and the sign in bytes 8..9.
+TEST(ExtendedImageTest, ValuesAndTheirBytes) {
+  struct Case {
+    long double value;
+    Image bytes;
+  };
+  const Case cases[] = {
+      {0.0L, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {1.0L, {0, 0, 0, 0, 0, 0, 0, 0x80, 0xFF, 0x3F}},
+      {-2.5L, {0, 0, 0, 0, 0, 0, 0, 0xA0, 0x00, 0xC0}},
+      // 123.45 = 2469/20: 2^6 <= x < 2^7, mantissa round(x * 2^57).
+      {123.45L, {0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0xE6, 0xF6, 0x05, 0x40}},
+      // 0.1: 2^-4 <= x < 2^-3, mantissa round(x * 2^67), rounded up.
+      {0.1L, {0xCD, 0xCC, 0xCC, 0xCC, 0xCC, 0xCC, 0xCC, 0xCC, 0xFB, 0x3F}},
+      {-32768.0L, {0, 0, 0, 0, 0, 0, 0, 0x80, 0x0E, 0xC0}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Extended(c.value), c.bytes) << static_cast<double>(c.value);
+    EXPECT_EQ(GetExtended(c.bytes.data()), c.value) << static_cast<double>(c.value);
+  }
+}
+
+TEST(ExtendedImageTest, TheExtremesOfTheLayout) {
+  const Image largest = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE, 0x7F};
+  const Image smallestNormal = {0, 0, 0, 0, 0, 0, 0, 0x80, 0x01, 0x00};
+  const Image smallestSubnormal = {1, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x00};
+  const Image infinity = {0, 0, 0, 0, 0, 0, 0, 0x80, 0xFF, 0x7F};
+  if constexpr (std::numeric_limits<long double>::digits == 64 &&
+                std::numeric_limits<long double>::max_exponent == 16384) {
+    using L = std::numeric_limits<long double>;
+    EXPECT_EQ(Extended(L::max()), largest);
+    EXPECT_EQ(GetExtended(largest.data()), L::max());
+    EXPECT_EQ(Extended(-L::max())[9], 0xFF);
+    EXPECT_EQ(Extended(L::min()), smallestNormal);
+    EXPECT_EQ(GetExtended(smallestNormal.data()), L::min());
+    EXPECT_EQ(Extended(L::denorm_min()), smallestSubnormal);
+    EXPECT_EQ(GetExtended(smallestSubnormal.data()), L::denorm_min());
+  } else {
+    // A narrower long double reads the extremes as infinity and zero.
+    EXPECT_GT(GetExtended(largest.data()), 1e300L);
+    EXPECT_GE(GetExtended(smallestSubnormal.data()), 0.0L);
+  }
+  EXPECT_EQ(Extended(std::numeric_limits<long double>::infinity()), infinity);
+  EXPECT_EQ(GetExtended(infinity.data()), std::numeric_limits<long double>::infinity());
+}
+
+// A field list of every storage, built from a parameter section.
+class StorageTest : public MaintTest {
+ protected:
+  void SetUp() override {
+    MaintTest::SetUp();
+    WriteParam("S.tr4", {" C 6 P1 Y1 *C", " NC 5 P7 Y1 *N", " SE 8 :2 P12 Y1 *E",
+                         " SR 7 :1 + P22 Y1 *R", " SI 6 + P30 Y1 *I", " SI 5 :2 P32 Y1 *ID",
+                         " C 4 Y1 *NOTSTORED", " SE 5 Y1 *ENOT"});
+    bool ok = false;
+    c = Open("S X $NEMNYIT$", &ok);
+    ASSERT_TRUE(ok);
+    work.assign(static_cast<size_t>(c->WorkLen), 0);
+  }
+  FieldDef& F(int n) { return c->Fields[static_cast<size_t>(n - 1)]; }
+  Image Bytes(int n) const {
+    const FieldDef& f = c->Fields[static_cast<size_t>(n - 1)];
+    return Image(work.begin() + f.WorkPos - 1, work.begin() + f.WorkPos - 1 + f.StoreLen);
+  }
+  MaintContext* c = nullptr;
+  Image work;
+};
+
+TEST_F(StorageTest, EditTextsRoundTripThroughTheStoredBytes) {
+  struct Case {
+    int field;
+    std::string text;   // what is stored
+    Image bytes;        // the field's bytes after StoreEditText
+    std::string back;   // FieldEditText afterwards
+  };
+  const Case cases[] = {
+      {1, "ab", {'a', 'b', ' ', ' ', ' ', ' '}, "ab    "},
+      {1, "abcdefgh", {'a', 'b', 'c', 'd', 'e', 'f'}, "abcdef"},
+      {2, "123", {'1', '2', '3', '0', '0'}, "12300"},
+      // E: 12345 x 10^-2 = 123.45 in its 10-byte image.
+      {3, "00012345", {0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0xE6, 0xF6, 0x05, 0x40}, "00012345"},
+      {3, "", Image(10, 0), "00000000"},
+      // R with a sign place: -2.5 as a double.
+      {4, "000025-", {0, 0, 0, 0, 0, 0, 0x04, 0xC0}, "000025-"},
+      // 12.5 x 10^-1 = 1.25; its edit text has one decimal place, rounded.
+      {4, "12,5", {0, 0, 0, 0, 0, 0, 0xF4, 0x3F}, "000013+"},
+      // I: the integer truncated toward zero; the ends of its range.
+      {5, "32767+", {0xFF, 0x7F}, "32767+"},
+      {5, "00042-", {0xD6, 0xFF}, "00042-"},
+      {5, "7,9", {7, 0}, "00007+"},
+      {5, "99999", {0xFF, 0x7F}, "32767+"},
+  };
+  for (const Case& k : cases) {
+    StoreEditText(F(k.field), k.text, work);
+    EXPECT_EQ(Bytes(k.field), k.bytes) << k.field << " " << k.text;
+    EXPECT_EQ(FieldEditText(F(k.field), work), k.back) << k.field << " " << k.text;
+  }
+}
+
+TEST_F(StorageTest, AnIntegerWithDecimalsKeepsItsValueThroughTypedInput) {
+  // 5 held in an I field of two decimals: the input's edit text is 5 x 100,
+  // and storing that text gives 5 back.
+  const uint8_t five[2] = {5, 0};
+  std::memcpy(work.data() + F(6).WorkPos - 1, five, 2);
+  EXPECT_EQ(InputEditText(F(6), work), "00500");
+  StoreEditText(F(6), InputEditText(F(6), work), work);
+  EXPECT_EQ(Bytes(6), (Image{5, 0}));
+  EXPECT_EQ(EditTextValue(F(6), "00350"), 3.5L);
+}
+
+TEST_F(StorageTest, FileFieldTextsReadTheFileRecord) {
+  Image file(40, ' ');
+  std::memcpy(file.data(), "Kovacs", 6);
+  PutExtended(file.data() + 11, 7.25L);
+  EXPECT_EQ(FileFieldText(F(1), file), "Kovacs");
+  EXPECT_EQ(FileFieldText(F(3), file), "00000725");
+  // Fields that are not stored give their kind's empty text.
+  EXPECT_EQ(FileFieldText(F(7), file), "    ");
+  EXPECT_EQ(FileFieldText(F(8), file), "00000");
+}
+
+}  // namespace
+}  // namespace maint::testing
