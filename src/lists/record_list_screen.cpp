@@ -229,6 +229,15 @@ class RecordSource : public core::ListSource {
     }
   }
 
+  // Whether the entry (key, ref) lies beyond (startKey, startRef) in the
+  // direction, in the order of the index.
+  bool Beyond(int direction, const std::string& key, int32_t ref, const std::string& startKey,
+              int32_t startRef) const {
+    int order = key.compare(startKey);
+    if (order == 0 && index_->AllowDuplicates) order = (ref > startRef) - (ref < startRef);
+    return direction > 0 ? order > 0 : order < 0;
+  }
+
   // The next (+1) or previous (-1) item in index order within the range.
   bool Step(int direction) {
     const int32_t startItem = CurrentItem;
@@ -266,6 +275,10 @@ class RecordSource : public core::ListSource {
         }
         if (!from_.empty() && ComparePrefix(key, from_) < 0) break;
       }
+      // Another station's changes between two index steps may bring back an
+      // entry at or before the start (one that was deleted and added
+      // again): the rows shown stay in order, so it is passed over.
+      if (startItem != 0 && !Beyond(direction, key, ref, startKey, startItem)) continue;
       candidateKey_ = key;
       if (ReadEntry(ref, key) && Passes(ref)) {
         TakeItem();
