@@ -141,6 +141,8 @@ using RecordHook = void (*)(std::span<uint8_t> work);
 using LineFormatter = void (*)(std::string& line, int lineNumber, int& firstColumn,
                                const uint8_t* item, int32_t itemNo);
 
+struct FormWindowState;  // field_input.h
+
 // Everything one maintenance screen needs. It holds its open files in place
 // (the engine's open-file table points at them), so it is neither copied
 // nor moved: a host keeps it where it made it (for example behind a
@@ -191,6 +193,18 @@ class MaintContext {
   int16_t ListHeaderCount = 0;
   std::vector<ListColumn> ColumnTable;
   std::vector<uint8_t> ListWork;  // work record buffer for the list
+
+  // --- The shown screen (maint_screen.h).
+  MaintContext* PreviousContext = nullptr;  // current before ShowMaintScreen
+  std::unique_ptr<ui::Window> ListWindowObject;  // the list's window while shown
+  // The form window while open (its type belongs to the entry form, which
+  // stands above this header).
+  std::shared_ptr<FormWindowState> FormState;
+  int16_t ListFirstColumn = 0;  // the list's horizontal shift, kept between runs
+  int16_t ListRow = 0;          // the current record's row in the list (26: last)
+  uint8_t FilterActive = 0;     // a filter is in force
+  std::vector<uint8_t> FilterRecord;  // the filter values (a work record)
+  std::string RangeFrom, RangeTo;     // key range of the list (set by the host)
 
   EventHook Event = nullptr;
   RecordHook OnRecord = nullptr;

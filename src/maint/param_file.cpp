@@ -43,6 +43,7 @@ void ClearContext(MaintContext& c) {
   c.KeyCount = 0;
   c.SearchOrder = c.SavedOrder = 0;
   c.RecordNo = 0;
+  c.LastKey.clear();
   c.Record.clear();
   c.ScanOrder = {};
   c.ScanCount = 0;
@@ -58,6 +59,14 @@ void ClearContext(MaintContext& c) {
   c.ListHeaderCount = 0;
   c.ColumnTable.clear();
   c.ListWork.clear();
+  c.PreviousContext = nullptr;
+  c.ListWindowObject.reset();
+  c.FormState.reset();
+  c.ListFirstColumn = c.ListRow = 0;
+  c.FilterActive = 0;
+  c.FilterRecord.clear();
+  c.RangeFrom.clear();
+  c.RangeTo.clear();
   c.Event = nullptr;
   c.OnRecord = nullptr;
   c.Formatter = nullptr;

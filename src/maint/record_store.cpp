@@ -1,0 +1,289 @@
+// Adding, correcting and removing records: data file, indexes and search
+// file changed in the order record_store.h gives.
+#include "maint/record_store.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/data_file.h"
+#include "engine/index_file.h"
+#include "engine/locking.h"
+#include "engine/status.h"
+#include "maint/param_file.h"
+#include "maint/search_file.h"
+#include "text/literal.h"
+#include "ui/dialog.h"
+
+namespace maint {
+
+using namespace text::literals;
+
+bool ClearBeforeAdd = true;
+
+void ResetRecordStore() { ClearBeforeAdd = true; }
+
+namespace {
+
+bool KeyUsable(const MaintContext& c, int k) {
+  return k >= 1 && k <= c.KeyCount && c.Keys[static_cast<size_t>(k - 1)].Length > 0 &&
+         c.IndexOpen[static_cast<size_t>(k - 1)];
+}
+
+engine::IndexFile& IndexOf(MaintContext& c, int k) { return c.Indexes[static_cast<size_t>(k - 1)]; }
+
+// Byte 4 of a file record marks it live. A section whose fields leave that
+// byte to no field would otherwise store records the data file takes for
+// free slots: such a record gets a blank there.
+void MarkLive(const MaintContext& c, std::vector<uint8_t>& record) {
+  if (record.size() < 5 || record[4] != 0) return;
+  for (const FieldDef& f : c.Fields) {
+    if (!f.IsLabel() && f.FilePos >= 1 && f.FilePos <= 5 && f.FilePos + f.StoreLen > 5) return;
+  }
+  record[4] = ' ';
+}
+
+// The search record of the context's record buffer.
+std::vector<uint8_t> SearchImage(MaintContext& c) {
+  std::vector<uint8_t> s(static_cast<size_t>(SearchFileRecLen(c)), 0);
+  BuildSearchRecord(c, c.Record, s, c.RecLen);
+  return s;
+}
+
+// Positions the current index on LastKey and the current record.
+void PositionCurrent(MaintContext& c) {
+  engine::IndexFile* index = CurrentIndex(c);
+  if (!index || c.RecordNo <= 0) return;
+  int32_t ref = c.RecordNo;
+  std::string key = c.LastKey;
+  engine::FindKeyForRecord(*index, ref, key);
+}
+
+int32_t StoreNew(std::span<uint8_t> work, bool flush) {
+  if (!CurrentContext || !CurrentContext->DataOpen) return 0;
+  MaintContext& c = *CurrentContext;
+  if (ClearBeforeAdd) std::fill(c.Record.begin(), c.Record.end(), 0);
+  StoreToFileRecord(c.Fields, work, c.Record);
+  MarkLive(c, c.Record);
+  int32_t number = 0;
+  engine::AddRecord(c.Data, number, c.Record.data());
+  c.RecordNo = number;
+  engine::LockRecord(c.Data, number);
+  for (int k = 1; k <= c.KeyCount; ++k) {
+    if (!KeyUsable(c, k)) continue;
+    std::string key = KeyValue(c, k, work);
+    engine::AddKey(IndexOf(c, k), number, key);
+    if (flush) engine::FlushFile(IndexOf(c, k));
+    if (k == c.SearchOrder) c.LastKey = KeyValue(c, k, work);
+  }
+  if (c.SearchOpen) {
+    const std::vector<uint8_t> s = SearchImage(c);
+    int32_t searchNo = 0;
+    engine::AddRecord(c.Search, searchNo, s.data());
+    // Out of step (the search file is made anew at the next open when its
+    // counts differ): the search record also goes to the data record's
+    // number, where a search looks for it.
+    if (searchNo != number && number < engine::FileLength(c.Search)) {
+      engine::LockRecord(c.Search, number);
+      engine::WriteRecord(c.Search, number, s.data());
+    }
+    if (flush) engine::FlushFile(c.Search);
+  }
+  if (flush) engine::FlushFile(c.Data);
+  engine::UnlockRecord(c.Data, number);
+  return number;
+}
+
+// Puts key texts back after a refused correction: each key in changed
+// whose new text went in is taken out, and its old text put back.
+void UndoKeys(MaintContext& c, int upTo, std::span<const uint8_t> old, std::span<uint8_t> work) {
+  for (int k = 1; k <= upTo; ++k) {
+    if (!KeyUsable(c, k)) continue;
+    std::string oldKey = KeyValue(c, k, old);
+    std::string newKey = KeyValue(c, k, work);
+    if (oldKey == newKey) continue;
+    int32_t ref = c.RecordNo;
+    if (k < upTo) engine::DeleteKey(IndexOf(c, k), ref, newKey);
+    engine::AddKey(IndexOf(c, k), c.RecordNo, oldKey);
+  }
+}
+
+bool Update(std::span<const uint8_t> old, std::span<uint8_t> work, bool flush, bool quiet) {
+  if (!CurrentContext || !CurrentContext->DataOpen) return false;
+  MaintContext& c = *CurrentContext;
+  const int32_t number = c.RecordNo;
+  for (int k = 1; k <= c.KeyCount; ++k) {
+    if (!KeyUsable(c, k)) continue;
+    std::string oldKey = KeyValue(c, k, old);
+    std::string newKey = KeyValue(c, k, work);
+    if (oldKey == newKey) continue;
+    int32_t ref = number;
+    engine::DeleteKey(IndexOf(c, k), ref, oldKey);
+    engine::AddKey(IndexOf(c, k), number, newKey);
+    if (!engine::OpOk) {
+      UndoKeys(c, k, old, work);
+      engine::UnlockRecord(c.Data, number);
+      if (!quiet) ui::Prompt(newKey.substr(0, 70) + '\0' + "Ismétlödö kulcs!"_cp, "");
+      engine::OpOk = false;
+      return false;
+    }
+    if (flush) engine::FlushFile(IndexOf(c, k));
+  }
+  StoreToFileRecord(c.Fields, work, c.Record);
+  MarkLive(c, c.Record);
+  engine::WriteRecord(c.Data, number, c.Record.data());
+  if (c.SearchOpen && number < engine::FileLength(c.Search)) {
+    const std::vector<uint8_t> s = SearchImage(c);
+    engine::LockRecord(c.Search, number);
+    engine::WriteRecord(c.Search, number, s.data());
+    if (flush) engine::FlushFile(c.Search);
+  }
+  if (flush) engine::FlushFile(c.Data);
+  if (quiet) return true;
+  c.LastKey = KeyValue(c, c.SearchOrder, work);
+  PositionCurrent(c);
+  TellRecordEvent(0, 'M', old, work);
+  return true;
+}
+
+int ComparePrefix(const std::string& key, const std::string& bound) {
+  return std::string_view(key).substr(0, bound.size()).compare(bound);
+}
+
+// Whether an entry's key lies in the context's key range.
+bool InRange(const MaintContext& c, const std::string& key) {
+  const std::string from = engine::NormaliseKey(c.RangeFrom);
+  const std::string to = engine::NormaliseKey(c.RangeTo);
+  if (!from.empty() && ComparePrefix(key, from) < 0) return false;
+  if (!to.empty() && ComparePrefix(key, to) > 0) return false;
+  return true;
+}
+
+bool Remove(std::span<uint8_t> work, bool flush, bool quiet) {
+  if (!CurrentContext || !CurrentContext->DataOpen) return false;
+  MaintContext& c = *CurrentContext;
+  const int32_t number = c.RecordNo;
+  if (number <= 0) return false;
+  engine::IndexFile* index = CurrentIndex(c);
+  if (index) {
+    c.LastKey = KeyValue(c, c.SearchOrder, work);
+    int32_t ref = number;
+    std::string key = c.LastKey;
+    engine::FindKeyForRecord(*index, ref, key);
+    if (!engine::OpOk) {
+      if (!quiet) ui::Prompt("A törlés nem sikerült!"_cp, "");
+      return false;
+    }
+  }
+  engine::ReadRecordForUpdate(c.Data, number, c.Record.data());
+  if (!engine::RecordLive) {
+    engine::UnlockRecord(c.Data, number);
+    return false;
+  }
+  // The keys to take out are those of the record as it is now.
+  LoadFromFileRecord(c.Fields, c.Record, work);
+  // The record that becomes current afterwards: the next one, or, past the
+  // end (of the list's key range), the one before (from the first entry the
+  // step wraps to the last).
+  int32_t nextRef = 0;
+  std::string nextKey;
+  if (index && !quiet) {
+    c.LastKey = KeyValue(c, c.SearchOrder, work);
+    auto onRecord = [&] {
+      int32_t ref = number;
+      std::string key = c.LastKey;
+      engine::FindKeyForRecord(*index, ref, key);
+    };
+    onRecord();
+    engine::NextKey(*index, nextRef, nextKey);
+    if (!engine::OpOk || (c.ListWindow[0] != 0 && !InRange(c, nextKey))) {
+      onRecord();
+      engine::PrevKey(*index, nextRef, nextKey);
+      if (!engine::OpOk) engine::PrevKey(*index, nextRef, nextKey);
+    }
+    if (!engine::OpOk || nextRef == number) nextRef = 0;
+  }
+  for (int k = 1; k <= c.KeyCount; ++k) {
+    if (!KeyUsable(c, k)) continue;
+    std::string key = KeyValue(c, k, work);
+    int32_t ref = number;
+    engine::DeleteKey(IndexOf(c, k), ref, key);
+    if (flush) engine::FlushFile(IndexOf(c, k));
+  }
+  if (c.SearchOpen && number < engine::FileLength(c.Search)) {
+    std::vector<uint8_t> s(static_cast<size_t>(SearchFileRecLen(c)), 0);
+    engine::ReadRecordForUpdate(c.Search, number, s.data());
+    if (engine::RecordLive) {
+      engine::DeleteRecordAs(c.Search, number, s.data());
+    } else {
+      engine::UnlockRecord(c.Search, number);
+    }
+    if (flush) engine::FlushFile(c.Search);
+  }
+  engine::DeleteRecordAs(c.Data, number, c.Record.data());
+  engine::UnlockRecord(c.Data, number);
+  if (flush) engine::FlushFile(c.Data);
+  if (quiet) return true;
+  TellRecordEvent(0, 'D', work, work);
+  if (index && engine::UsedRecords(c.Data) != 0 && nextRef > 0) {
+    c.RecordNo = nextRef;
+    c.LastKey = nextKey;
+    if (ReadCurrent(c.RecordNo, work)) c.LastKey = KeyValue(c, c.SearchOrder, work);
+    PositionCurrent(c);
+  }
+  return true;
+}
+
+}  // namespace
+
+engine::IndexFile* CurrentIndex(MaintContext& context) {
+  return KeyUsable(context, context.SearchOrder) ? &IndexOf(context, context.SearchOrder) : nullptr;
+}
+
+void TellRecordEvent(uint8_t mode, uint8_t key, std::span<const uint8_t> before,
+                     std::span<uint8_t> work) {
+  if (!CurrentContext || !CurrentContext->Event) return;
+  FieldDef* current = nullptr;
+  const ui::KeySet keys;
+  bool redraw = false;
+  CurrentContext->Event(mode, 100, current, keys, key, redraw, before, work);
+}
+
+int32_t StoreNewRecord(std::span<uint8_t> work, bool flush) {
+  const int32_t number = StoreNew(work, flush);
+  if (number <= 0) return 0;
+  PositionCurrent(*CurrentContext);
+  TellRecordEvent(1, 'A', work, work);
+  return number;
+}
+
+int32_t StoreNewRecordQuiet(std::span<uint8_t> work, bool flush) { return StoreNew(work, flush); }
+
+bool UpdateRecord(std::span<const uint8_t> old, std::span<uint8_t> work, bool flush) {
+  return Update(old, work, flush, false);
+}
+
+bool UpdateRecordQuiet(std::span<const uint8_t> old, std::span<uint8_t> work, bool flush) {
+  return Update(old, work, flush, true);
+}
+
+bool RemoveRecord(std::span<uint8_t> work, bool flush) { return Remove(work, flush, false); }
+
+bool RemoveRecordQuiet(std::span<uint8_t> work, bool flush) { return Remove(work, flush, true); }
+
+bool ReadCurrent(int32_t& recordNo, std::span<uint8_t> work) {
+  if (!CurrentContext || !CurrentContext->DataOpen || recordNo <= 0) return false;
+  MaintContext& c = *CurrentContext;
+  if (recordNo >= engine::FileLength(c.Data)) return false;
+  const bool locking = engine::LockingEnabled;
+  engine::LockingEnabled = false;
+  engine::ReadRecord(c.Data, recordNo, c.Record.data());
+  engine::LockingEnabled = locking;
+  if (!engine::RecordLive) return false;
+  LoadFromFileRecord(c.Fields, c.Record, work);
+  if (c.OnRecord) c.OnRecord(work);
+  return true;
+}
+
+}  // namespace maint

@@ -1,0 +1,176 @@
+// Adding, correcting and removing records: the data file, both indexes and
+// the search file stay in step after every change, the host hears each
+// change, and the current record moves where the list expects it.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "engine/locking.h"
+#include "maint/screen_fixture.h"
+
+namespace maint::testing {
+namespace {
+
+TEST_F(ScreenTest, AddCorrectWithKeyChangeAndRemoveKeepTheFilesInStep) {
+  Work a = Customer("A1", "Kovács Anna", "Pécs");
+  const int32_t na = StoreNewRecord(a, false);
+  ASSERT_GT(na, 0);
+  EXPECT_EQ(c->RecordNo, na);
+  EXPECT_EQ(c->LastKey, engine::NormaliseKey(KeyValue(*c, 1, a)));
+  Work b = Customer("B2", "Szabó Béla", "Eger");
+  const int32_t nb = StoreNewRecord(b, true);
+  ExpectConsistent();
+
+  // Correct B2: both keys change.
+  c->RecordNo = nb;
+  engine::ReadRecordForUpdate(c->Data, nb, c->Record.data());
+  const Work old = b;
+  Work changed = b;
+  Set(changed, "KOD", "C3");
+  Set(changed, "NEV", "Szabó Bálint");
+  EXPECT_TRUE(UpdateRecord(old, changed, false));
+  EXPECT_FALSE(engine::HoldsLock(c->Data, nb));
+  EXPECT_EQ(c->LastKey, engine::NormaliseKey(KeyValue(*c, 1, changed)));
+  ExpectConsistent();
+  EXPECT_EQ(Codes(), (std::vector<std::string>{"A1", "C3"}));
+
+  // Remove A1: C3 becomes current.
+  c->RecordNo = na;
+  EXPECT_TRUE(RemoveRecord(a, false));
+  ExpectConsistent();
+  EXPECT_EQ(Codes(), (std::vector<std::string>{"C3"}));
+  EXPECT_EQ(c->RecordNo, nb);
+  EXPECT_EQ(Get(a, "KOD"), "C3");  // the work record holds the new current one
+
+  EXPECT_EQ(Heard, (std::vector<HeardEvent>{{1, 'A', na}, {1, 'A', nb}, {0, 'M', nb},
+                                            {0, 'D', na}}));
+}
+
+TEST_F(ScreenTest, QuietFormsChangeTheSameFilesAndTellNobody) {
+  const int32_t n1 = Add("A1", "Anna");
+  const int32_t n2 = Add("B2", "Béla");
+  Work w = Customer("B2", "Béla");
+  Work changed = Customer("B9", "Béla Bácsi");
+  c->RecordNo = n2;
+  engine::ReadRecordForUpdate(c->Data, n2, c->Record.data());
+  EXPECT_TRUE(UpdateRecordQuiet(w, changed, false));
+  ExpectConsistent();
+  c->RecordNo = n1;
+  Work a = Customer("A1", "Anna");
+  EXPECT_TRUE(RemoveRecordQuiet(a, false));
+  ExpectConsistent();
+  EXPECT_EQ(Codes(), (std::vector<std::string>{"B9"}));
+  EXPECT_TRUE(Heard.empty());
+  // A record that is gone already simply ends the quiet removal.
+  c->RecordNo = n1;
+  EXPECT_FALSE(RemoveRecordQuiet(a, false));
+  EXPECT_TRUE(Shown.empty());
+  // A freed slot is taken again by the next addition, in both files.
+  EXPECT_EQ(Add("C3", "Cili"), n1);
+  ExpectConsistent();
+}
+
+// Another station added the key between the form's check and the store:
+// nothing of the correction is stored and the old keys are back.
+TEST_F(ScreenTest, ACorrectionToAKeyTakenMeanwhileIsRefusedWhole) {
+  const int32_t n1 = Add("A1", "Anna");
+  Add("B2", "Béla");
+  Work old = Customer("A1", "Anna");
+  Work changed = Customer("B2", "Anna Néni");
+  c->RecordNo = n1;
+  engine::ReadRecordForUpdate(c->Data, n1, c->Record.data());
+  EXPECT_FALSE(UpdateRecord(old, changed, false));
+  EXPECT_TRUE(Told("Ismétlödö kulcs!"));
+  EXPECT_FALSE(engine::HoldsLock(c->Data, n1));
+  ExpectConsistent();
+  EXPECT_EQ(Codes(), (std::vector<std::string>{"A1", "B2"}));
+  EXPECT_TRUE(Heard.empty());
+}
+
+// The list showed the record before another station renamed it: the keys
+// taken out are those on disk, so no entry is left pointing at a free slot.
+TEST_F(ScreenTest, RemovingARecordCorrectedElsewhereTakesOutItsKeysAsOnDisk) {
+  const int32_t n1 = Add("A1", "Anna");
+  Add("B2", "Béla");
+  Work shown = Customer("A1", "Anna");
+  Work renamed = Customer("A1", "Annamária");
+  c->RecordNo = n1;
+  engine::ReadRecordForUpdate(c->Data, n1, c->Record.data());
+  ASSERT_TRUE(UpdateRecordQuiet(shown, renamed, false));
+  c->RecordNo = n1;
+  EXPECT_TRUE(RemoveRecord(shown, false));
+  ExpectConsistent();
+  EXPECT_EQ(Codes(), (std::vector<std::string>{"B2"}));
+}
+
+TEST_F(ScreenTest, ARecordWhoseKeyIsGoneIsNotRemoved) {
+  const int32_t n1 = Add("A1", "Anna");
+  Work w = Customer("Z9", "Anna");
+  c->RecordNo = n1;
+  EXPECT_FALSE(RemoveRecord(w, false));
+  EXPECT_TRUE(Told("A törlés nem sikerült!"));
+  EXPECT_EQ(Codes(), (std::vector<std::string>{"A1"}));
+  EXPECT_TRUE(Heard.empty());
+}
+
+// Where the current record goes after a removal, in code order.
+struct AfterRemoval {
+  const char* Name;
+  const char* RangeFrom;
+  const char* RangeTo;
+  const char* Removed;
+  const char* Current;  // "" : none left
+};
+
+class RemovalPositionTest : public ScreenTest,
+                            public ::testing::WithParamInterface<AfterRemoval> {};
+
+TEST_P(RemovalPositionTest, TheNextRecordInTheRangeOrTheOneBefore) {
+  const AfterRemoval& t = GetParam();
+  c->ListWindow = {1, 3, 60, 18};
+  c->RangeFrom = t.RangeFrom;
+  c->RangeTo = t.RangeTo;
+  std::map<std::string, int32_t> numbers;
+  for (const char* code : {"A1", "A2", "B1", "B2", "C1"}) numbers[code] = Add(code, "Név");
+  Work w = Customer(t.Removed, "Név");
+  c->RecordNo = numbers[t.Removed];
+  ASSERT_TRUE(RemoveRecord(w, false));
+  ExpectConsistent();
+  if (*t.Current == 0) return;
+  EXPECT_EQ(c->RecordNo, numbers[t.Current]);
+  EXPECT_EQ(Get(w, "KOD"), t.Current);
+  int32_t ref = 0;
+  std::string key;
+  engine::NextKey(c->Indexes[0], ref, key);
+  // The index stands on the new current record: the next entry (if any)
+  // follows it.
+  if (engine::OpOk) EXPECT_GT(key, engine::NormaliseKey(t.Current));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RemovalPositionTest,
+    ::testing::Values(AfterRemoval{"Middle", "", "", "B1", "B2"},
+                      AfterRemoval{"LastOfFile", "", "", "C1", "B2"},
+                      AfterRemoval{"LastOfRange", "B", "B", "B2", "B1"},
+                      AfterRemoval{"LastOfRangeBefore", "A", "A", "A2", "A1"},
+                      AfterRemoval{"FirstOfFile", "", "", "A1", "A2"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(ScreenTest, ReadCurrentLoadsLiveRecordsOnly) {
+  const int32_t n1 = Add("A1", "Anna", "Pécs");
+  Work w = Empty();
+  int32_t n = n1;
+  EXPECT_TRUE(ReadCurrent(n, w));
+  EXPECT_EQ(Get(w, "VAROS"), platform::Utf8ToCp852("Pécs"));
+  Work a = Customer("A1", "Anna");
+  c->RecordNo = n1;
+  ASSERT_TRUE(RemoveRecordQuiet(a, false));
+  Work other = Customer("X", "Y");
+  EXPECT_FALSE(ReadCurrent(n, other));
+  EXPECT_EQ(Get(other, "KOD"), "X");
+  int32_t beyond = 99;
+  EXPECT_FALSE(ReadCurrent(beyond, other));
+}
+
+}  // namespace
+}  // namespace maint::testing
