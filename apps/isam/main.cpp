@@ -19,8 +19,9 @@
 //
 // Paths are host paths (or DOS paths with a drive letter). Exit code 0 on
 // success, 1 with a message on standard error otherwise; a fatal engine
-// error ends with the engine's report and its code. The terminal's full
-// screen is taken only if a message box has to wait for a key.
+// error ends with the engine's report and its code. The engine's notices go
+// to standard error (its plain host); only a rebuild on a terminal takes the
+// terminal's full screen.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -30,6 +31,7 @@
 
 #include "engine/data_file.h"
 #include "engine/errors.h"
+#include "engine/host.h"
 #include "engine/locking.h"
 #include "engine/status.h"
 #include "platform/cp852.h"
@@ -40,31 +42,16 @@
 #include "platform/screen.h"
 #include "platform/terminal.h"
 #include "settings/registry_settings.h"
-#include "ui/events.h"
 
 int IndexCommand(int argc, char** argv);            // -1: a usage error
 int RebuildCommand(std::string_view commandUtf8);
 
 namespace {
 
-bool screenTaken = false;
-
 [[noreturn]] void Fail(const std::string& message) {
   std::fprintf(stderr, "isam: %s\n", message.c_str());
   std::fflush(stderr);
   platform::StopProgram(1);
-}
-
-// A box waits for a key: only then is the terminal taken over, and the box
-// drawn so far shown on it.
-void TakeScreenForBox() {
-  if (screenTaken) return;
-  screenTaken = true;
-  auto real = platform::MakePosixTerminal();
-  if (!real->Start()) Fail("a message needs a terminal, and there is none");
-  platform::SetTerminal(std::move(real));
-  platform::InvalidateScreen();
-  platform::RefreshScreen();
 }
 
 // A path of the command line (UTF-8, host or DOS form) as a DOS path in
@@ -178,10 +165,10 @@ void Usage() {
 
 int main(int argc, char** argv) {
   platform::InstallExitSignalHandlers();
-  // The headless screen, not even started, until a box needs the real one
-  // (so that a fatal report is printed without waiting for a key).
+  // The headless screen, not even started: the engine's host is the plain
+  // one, which needs no screen (a rebuild on a terminal takes the real one).
   platform::ScreenStart();
-  ui::BeforeWaitHook = TakeScreenForBox;
+  engine::SetHost(nullptr);
   settings::StartRegistrySettings();
   engine::StartEngine();
 

@@ -12,11 +12,11 @@
 #include <string_view>
 
 #include "engine/rebuild.h"
+#include "engine/toolkit_host.h"
 #include "platform/cp852.h"
 #include "platform/screen.h"
 #include "platform/terminal.h"
 #include "text/strings.h"
-#include "ui/events.h"
 
 int RebuildCommand(std::string_view commandUtf8) {
   const std::string command = platform::Utf8ToCp852(commandUtf8);
@@ -26,8 +26,9 @@ int RebuildCommand(std::string_view commandUtf8) {
     return 1;
   }
   // The screen for the progress and the question: the real terminal when
-  // there is one; without one the run goes on unseen, and a question would
-  // have nobody to answer it, so it stops there.
+  // there is one, with the toolkit's host for the run; without one the plain
+  // host prints the progress, and nobody being there to answer, the refused
+  // records stay.
   auto real = platform::MakePosixTerminal();
   const bool onTerminal = real->Start();
   std::unique_ptr<platform::Terminal> previous;
@@ -35,10 +36,12 @@ int RebuildCommand(std::string_view commandUtf8) {
     previous = platform::SetTerminal(std::move(real));
     platform::InvalidateScreen();
     platform::RefreshScreen();
-    ui::BeforeWaitHook = nullptr;  // the screen is ours already
   }
+  engine::ToolkitHost onScreen;
+  engine::Host* plain = onTerminal ? engine::SetHost(&onScreen) : nullptr;
   engine::RebuildIndex(true, command);
   if (onTerminal) {
+    engine::SetHost(plain);
     platform::CurrentTerminal().Stop();
     platform::SetTerminal(std::move(previous));
   }

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "engine/errors.h"
+#include "engine/host.h"
 #include "engine/status.h"
 #include "settings/settings_files.h"
-#include "ui/dialog.h"
 
 namespace engine {
 
@@ -84,7 +84,8 @@ void CheckedOpenFallback(std::string_view kind, DataFile* data, std::string_view
     }
     case 4: StopWithMessage(kTooManyData);
     case 5:
-      ui::Prompt(std::string("FOGLALT A FILE, FELDOLGOZAS NEM VEGEZHETO") + '\0' + name, "");
+      CurrentHost().Notice(std::string("FOGLALT A FILE, FELDOLGOZAS NEM VEGEZHETO") + '\0' +
+                           name);
       StopEngineProgram(0);
     default: StopWithMessage(kMystery);
   }

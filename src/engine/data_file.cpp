@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/errors.h"
+#include "engine/host.h"
 #include "engine/le32.h"
 #include "engine/locking.h"
 #include "engine/open_files.h"
@@ -14,7 +15,6 @@
 #include "settings/settings_files.h"
 #include "text/literal.h"
 #include "text/picture.h"
-#include "ui/dialog.h"
 
 namespace engine {
 
@@ -54,9 +54,8 @@ bool RefuseRecLen(std::string_view name, int32_t recLen) {
   if (ValidRecLen(recLen)) return false;
   OpOk = false;
   IoStatus = io::kInvalidAccessMode;
-  ui::Prompt("Hibás rekordhossz a(z) "_cp + std::string(name) + " állománynál!"_cp + '\0' +
-                 "Rekordméret: "_cp + std::to_string(recLen) + " (19..10000)",
-             "");
+  CurrentHost().Notice("Hibás rekordhossz a(z) "_cp + std::string(name) + " állománynál!"_cp +
+                       '\0' + "Rekordméret: "_cp + std::to_string(recLen) + " (19..10000)");
   return true;
 }
 
@@ -131,7 +130,7 @@ void AdoptHeader(DataFile& f, const uint8_t* buf) {
 }
 
 void IllegalOperation(const DataFile& f) {
-  ui::Prompt("Illegális file müvelet!"_cp + '\0' + NameWithoutFolder(f.Name), "");
+  CurrentHost().Notice("Illegális file müvelet!"_cp + '\0' + NameWithoutFolder(f.Name));
 }
 
 void AccessOfMode(int32_t mode, platform::Access& access, platform::Share& share) {
@@ -298,7 +297,7 @@ void OpenDataFile(DataFile& f, std::string_view name, int32_t recLen) {
   platform::DirEntry entry;
   const uint64_t size = platform::GetFileInfo(sizeName, entry) == io::kOk ? entry.size : 0;
   if (size % static_cast<uint64_t>(recLen) != 0) {
-    ui::Prompt(RecordLengthMessage(name, static_cast<int64_t>(size), recLen), "");
+    CurrentHost().Notice(RecordLengthMessage(name, static_cast<int64_t>(size), recLen));
     StopEngineProgram(0);
   }
   FinishOpen(f, mode, CurrentMembership);

@@ -1,22 +1,17 @@
 #include "engine/errors.h"
 
+#include <cstdlib>
 #include <ctime>
 #include <string>
 
-#include "console/screen.h"
 #include "engine/data_file.h"
+#include "engine/host.h"
 #include "engine/status.h"
-#include "platform/cp852.h"
 #include "platform/dos_file.h"
-#include "platform/keyboard.h"
-#include "platform/lifecycle.h"
-#include "platform/terminal.h"
 #include "settings/registry_settings.h"
 #include "text/literal.h"
 #include "text/picture.h"
 #include "text/strings.h"
-#include "ui/dialog.h"
-#include "ui/events.h"
 
 namespace engine {
 
@@ -99,40 +94,10 @@ LogTime Now() {
   return LogTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
 }
 
-// The report's lines on the screen, over the bottom rows, as a console
-// program's output would appear there.
-void ShowOnScreen(const std::string& lines) {
-  int row = 21;
-  console::FillRect(1, 21, 80, 25, ' ', 0x07);
-  size_t start = 0;
-  while (start < lines.size() && row <= 25) {
-    const size_t end = lines.find('\n', start);
-    const std::string line = lines.substr(start, end == std::string::npos ? end : end - start);
-    if (!line.empty()) console::PutText(line, row, 1, 0x07);
-    ++row;
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  console::RefreshScreen();
-}
-
 [[noreturn]] void Report(const std::string& name, int32_t record, bool secondForm) {
   const uint16_t code = IoStatus;
-  const std::string reportText = FatalReportText(code);
-  AppendLog(ErrorLogLine(Now(), reportText, name, record));
-  const std::string lines = FatalConsoleLines(code, name, record);
-  // The terminal's text is UTF-8; the report keeps its readable form there
-  // after the screen is put back.
-  if (EngineStopHook) StopEngineProgram(secondForm ? 0 : code);
-  platform::SetExitReport(platform::Cp852ToUtf8(lines).c_str());
-  if (platform::CurrentTerminal().Started()) {
-    ShowOnScreen(lines);
-    if (secondForm) {
-      while (!platform::KeyWaiting()) ui::WaitForInput(100);
-    } else {
-      ui::ReadKey();
-    }
-  }
+  AppendLog(ErrorLogLine(Now(), FatalReportText(code), name, record));
+  CurrentHost().FatalReport(FatalConsoleLines(code, name, record), secondForm);
   StopEngineProgram(secondForm ? 0 : code);
 }
 
@@ -195,15 +160,13 @@ void CheckIoStatusWaitKey(const DataFile& file, int32_t record) {
 }
 
 void StopWithMessage(std::string_view message) {
-  ui::Prompt("Hiba:" + std::string(message), "");
+  CurrentHost().Notice("Hiba:" + std::string(message));
   StopEngineProgram(0);
 }
 
-void (*EngineStopHook)(int code) = nullptr;
-
 void StopEngineProgram(int code) {
-  if (EngineStopHook) EngineStopHook(code);
-  platform::StopProgram(code);
+  CurrentHost().Stop(code);
+  std::abort();  // not reached: a host's Stop does not return
 }
 
 }  // namespace engine

@@ -23,9 +23,9 @@ std::string RuntimeErrorText(int code);
 uint16_t RuntimeCodeOfOsError(int osError);
 
 // Nothing when IoStatus is 0. Otherwise the fatal report: a line appended to
-// DAVADAR.ERR in the current folder, the report on the screen, a key read,
-// then the program stops with code IoStatus, the report being written to the
-// terminal again after the screen is put back. Of the file only its stored
+// DAVADAR.ERR in the current folder, the report through the host (on the
+// screen, a key read), then the program stops with code IoStatus, the report
+// being written to the terminal again after the screen is put back. Of the file only its stored
 // name is used; record is the slot the operation was at.
 void CheckIoStatus(const DataFile& file, int32_t record);
 void CheckIoStatus(std::string_view fileName, int32_t record);
@@ -33,7 +33,7 @@ void CheckIoStatus(std::string_view fileName, int32_t record);
 // (without reading it) and stops with code 0.
 void CheckIoStatusWaitKey(const DataFile& file, int32_t record);
 
-// "Hiba:" + text in a message box, then the program stops (code 0).
+// "Hiba:" + text as the host's notice, then the program stops (code 0).
 [[noreturn]] void StopWithMessage(std::string_view text);
 
 // The pieces of the report, for tests and for other reporters.
@@ -48,10 +48,8 @@ std::string ErrorLogLine(const LogTime& when, std::string_view reportText,
 // The console lines of the report, each ended by "\n".
 std::string FatalConsoleLines(uint16_t code, std::string_view fileName, int32_t record);
 
-// Every stop of the engine goes through StopEngineProgram: the hook when one
-// is set (a test harness that must survive the stop; it must not return),
-// otherwise platform::StopProgram.
-extern void (*EngineStopHook)(int code);
+// Every stop of the engine goes through StopEngineProgram: the host's Stop
+// (engine/host.h).
 [[noreturn]] void StopEngineProgram(int code);
 
 // Where the log is written ("DAVADAR.ERR": the current folder).

@@ -5,13 +5,13 @@
 #include <vector>
 
 #include "engine/errors.h"
+#include "engine/host.h"
 #include "engine/locking.h"
 #include "engine/open_files.h"
 #include "engine/status.h"
 #include "settings/settings_files.h"
 #include "text/literal.h"
 #include "text/strings.h"
-#include "ui/dialog.h"
 
 namespace engine {
 
@@ -658,7 +658,7 @@ std::string NormaliseKey(std::string_view key) {
 }
 
 void ShowIllegalIndexOperation(const DataFile& f) {
-  ui::Prompt("Illegális file müvelet!"_cp + '\0' + NameWithoutFolder(f.Name), "");
+  CurrentHost().Notice("Illegális file müvelet!"_cp + '\0' + NameWithoutFolder(f.Name));
 }
 
 // --- Opening and closing ------------------------------------------------------------
@@ -765,9 +765,8 @@ void AddKey(IndexFile& ix, int32_t reference, std::string& key) {
     ReleasePages(ix);
     StoreHeader(ix);
     OpOk = false;
-    ui::Prompt("Az index megtelt: öt szintnél mélyebb fa nem lehet!"_cp + '\0' +
-                   NameWithoutFolder(ix.Name),
-               "");
+    CurrentHost().Notice("Az index megtelt: öt szintnél mélyebb fa nem lehet!"_cp + '\0' +
+                         NameWithoutFolder(ix.Name));
     return;
   }
   descent.clear();

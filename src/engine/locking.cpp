@@ -6,25 +6,19 @@
 
 #include "engine/data_file.h"
 #include "engine/errors.h"
+#include "engine/host.h"
 #include "engine/open_files.h"
 #include "engine/status.h"
-#include "engine/wait_box.h"
 #include "platform/dos_dir.h"
 #include "platform/dos_file.h"
-#include "platform/keyboard.h"
 #include "text/literal.h"
 #include "text/picture.h"
 #include "text/strings.h"
-#include "ui/dialog.h"
-#include "ui/events.h"
-#include "ui/window.h"
 
 namespace engine {
 
 using namespace text::literals;
 namespace io = platform::io;
-
-void (*WaitPollHook)() = nullptr;
 
 namespace {
 
@@ -40,14 +34,43 @@ void DropLock(DataFile& f, int32_t record) {
 }
 
 void ProgrammerError() {
-  ui::Prompt("A programozó elrontotta"_cp + '\0' + "a tranzakció kezelést"_cp + '\0' +
-                 "Értesítse (kíméletesen)!"_cp,
-             "");
+  CurrentHost().Notice("A programozó elrontotta"_cp + '\0' + "a tranzakció kezelést"_cp + '\0' +
+                       "Értesítse (kíméletesen)!"_cp);
 }
 
-// Whether the user pressed Esc while the box is shown (other keys are taken
-// and dropped).
-bool EscPressed() { return platform::KeyWaiting() && ui::ReadKey() == 27; }
+// The host's box of one wait: shown at the first poll that finds the other
+// station in the way, taken away when the wait ends (also when it ends by a
+// stop that a test survives).
+class WaitBox {
+ public:
+  WaitBox() = default;
+  WaitBox(const WaitBox&) = delete;
+  WaitBox& operator=(const WaitBox&) = delete;
+  ~WaitBox() { Remove(false); }
+
+  void ShowRecordBusy(std::string_view fileName, int32_t record) {
+    if (shown_) return;
+    shown_ = true;
+    CurrentHost().ShowRecordBusy(fileName, record);
+  }
+  void ShowFileBusy(std::string_view firstLine, std::string_view name) {
+    if (shown_) return;
+    shown_ = true;
+    CurrentHost().ShowFileBusy(firstLine, name);
+  }
+  // flushKeys: drop the keys typed meanwhile.
+  void Remove(bool flushKeys) {
+    if (!shown_) return;
+    shown_ = false;
+    CurrentHost().RemoveWaitBox(flushKeys);
+  }
+
+ private:
+  bool shown_ = false;
+};
+
+// Whether the user gave up a wait with Esc.
+bool EscPressed() { return CurrentHost().EscPressed(); }
 
 }  // namespace
 
@@ -58,7 +81,7 @@ int PollPauseMicros(int poll) {
 }
 
 void PausePoll(int poll) {
-  if (WaitPollHook) WaitPollHook();
+  CurrentHost().WaitPolled();
   const int us = PollPauseMicros(poll);
   if (us == 0) {
     std::this_thread::yield();
@@ -274,10 +297,8 @@ int ResetStuckHeaders(std::string_view mask, std::string_view excludedPart,
   auto write = [&](std::string_view s, bool endLine) {
     if (out) {
       out(s, endLine);
-    } else if (endLine) {
-      ui::WriteFlowLine(s);
     } else {
-      ui::WriteFlow(s);
+      CurrentHost().Write(s, endLine);
     }
   };
   const std::string part = text::UpperOem(excludedPart);

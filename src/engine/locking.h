@@ -10,7 +10,9 @@
 // Waiting. A station waits for another by polling: at once a few times, then
 // with sleeps that grow from 0.1 ms to 2 ms, so that a wait costs little CPU
 // and still ends within a few milliseconds of the other station's release.
-// The waits for a record, a transaction or shared use show a small box.
+// The waits for a record, a transaction or shared use show the host's box
+// (engine/host.h); a transaction or shared-use wait ends when the user
+// presses Esc.
 #pragma once
 
 #include <cstdint>
@@ -61,18 +63,14 @@ void RestoreLocking();
 // Clears TransactionFlag and SharedUsers in every file matching the mask
 // whose name is not in excludedNames and does not hold excludedPart, one
 // line per file: "    1. NAME" followed by " Tranzakció!" and/or " Lock!".
-// The lines go through out (nothing: WriteFlow / WriteFlowLine on the
-// screen). Returns the number of files listed.
+// The lines go through out (nothing: the host's Write). Returns the number of files listed.
 using LineWriter = std::function<void(std::string_view text, bool endLine)>;
 int ResetStuckHeaders(std::string_view mask, std::string_view excludedPart,
                       std::string_view excludedNames, const LineWriter& out = nullptr);
 
 // The pause of the n-th poll of a wait, in microseconds (0 for the first few).
 int PollPauseMicros(int poll);
-// Waits that pause (calls WaitPollHook first).
+// Waits that pause (tells the host's WaitPolled first).
 void PausePoll(int poll);
-
-// Called once per poll of every wait (tests count polls; nothing by default).
-extern void (*WaitPollHook)();
 
 }  // namespace engine

@@ -3,8 +3,8 @@
 #include <array>
 
 #include "engine/data_file.h"
+#include "engine/host.h"
 #include "text/literal.h"
-#include "ui/dialog.h"
 
 namespace engine {
 
@@ -47,7 +47,7 @@ int TakeTableEntry() {
     return n;
   }
   highWater = kOpenFileTableSize;
-  ui::Prompt("Túl sok file!"_cpv, "");
+  CurrentHost().Notice("Túl sok file!"_cpv);
   return 0;
 }
 

@@ -3,10 +3,10 @@
 #include <cstring>
 #include <vector>
 
-#include "console/screen.h"
 #include "engine/data_file.h"
 #include "engine/errors.h"
 #include "engine/external_sort.h"
+#include "engine/host.h"
 #include "engine/index_file.h"
 #include "engine/le32.h"
 #include "engine/locking.h"
@@ -15,10 +15,6 @@
 #include "text/literal.h"
 #include "text/picture.h"
 #include "text/strings.h"
-#include "ui/colours.h"
-#include "ui/dialog.h"
-#include "ui/top_line.h"
-#include "ui/window.h"
 
 namespace engine {
 
@@ -33,7 +29,6 @@ constexpr int32_t kMaxNumber = 2147483647;
 constexpr int kKeyAt = 0;
 constexpr int kRecordAt = 247;
 constexpr int kSortTextAt = 251;
-constexpr uint8_t kWindowAttr = 7;
 
 RebuildState state;
 int refreshEvery = 1024;
@@ -43,7 +38,6 @@ struct Run {
   platform::DosFile data;
   IndexFile index;
   std::vector<uint8_t> buffer = std::vector<uint8_t>(kScratchSize, 0);
-  int counterX = 0, counterY = 0;  // where the progress count is written
 };
 Run* run = nullptr;
 
@@ -57,21 +51,17 @@ void Check(platform::IoCode rc, int32_t record) {
 
 // The progress label and where its count goes.
 void StartCounter(std::string_view what) {
-  ui::WriteFlow(text::PadRight(NameWithoutFolder(state.IndexName) + std::string(what), 25, '.') +
-                ": ");
-  run->counterX = console::CursorColumn();
-  run->counterY = console::CursorRow();
+  CurrentHost().Write(
+      text::PadRight(NameWithoutFolder(state.IndexName) + std::string(what), 25, '.') + ": ",
+      false);
+  CurrentHost().MarkCount();
 }
 
 void ShowCount(int32_t n, bool last) {
-  // Drawn into the screen every time; sent to the terminal every n-th time
-  // and at the end, so that a million records do not mean a million
-  // terminal updates.
+  // Sent to the user every n-th time and at the end, so that a million
+  // records do not mean a million terminal updates.
   const bool send = last || refreshEvery <= 1 || n % refreshEvery == 0;
-  if (!send) console::LockUpdates();
-  ui::WriteAt(run->counterX, run->counterY, text::FormatNumber("######", n),
-              console::GetTextAttr());
-  if (!send) console::UnlockUpdates();
+  CurrentHost().ShowCount(text::FormatNumber("######", n), send);
 }
 
 // The record's key: its parts one after another. Bytes outside the record
@@ -140,7 +130,7 @@ void Output() {
   platform::DosFile errors;
   Check(platform::CreateFile(state.ErrorFileName, errors), 0);
   Check(errors.Write(Line(state.IndexName).data(), state.IndexName.size() + 2), 0);
-  ui::WriteFlowLine("");
+  CurrentHost().Write("", true);
   StartCounter(" indexelt");
   uint8_t sortRecord[kSortRecordSize];
   while (!SortDone()) {
@@ -158,7 +148,7 @@ void Output() {
     }
   }
   ShowCount(state.Added, true);
-  ui::WriteFlowLine("");
+  CurrentHost().Write("", true);
   Check(errors.Close(), 0);
   Check(r.data.Close(), 0);
 
@@ -166,7 +156,7 @@ void Output() {
     const std::string question = "Kimaradt rekordok száma: "_cp +
                                  text::FormatNumber("######", state.Refused) + '\0' +
                                  "Töröljem?  I/N"_cp;
-    if (ui::Prompt(question, "IN") == 1) {
+    if (CurrentHost().Ask(question, "IN") == 1) {
       platform::DosFile in;
       if (platform::OpenFile(state.ErrorFileName, platform::Access::Read,
                              platform::Share::DenyNone, platform::Disposition::OpenExisting,
@@ -240,32 +230,15 @@ std::string RebuildSortText(std::string_view key, int32_t record) {
 
 void RebuildIndex(bool withWindow, std::string_view command) {
   if (text::WordCount(command) == 1) {
-    ui::WriteFlowLine(kRebuildUsage);
+    CurrentHost().Write(kRebuildUsage, true);
     return;
   }
   state.Added = state.Refused = 0;
   state.Built = false;
   if (!TakeCommand(command)) return;
 
-  const std::string title = " " + state.DataName + " ";
-  ui::ScreenState saved;
-  console::CellBuffer under;
-  if (withWindow) {
-    ui::SaveScreenState(saved);
-    console::SetTextWindow(10, 6, 70, 19);
-    ui::SaveWindowCells(under);
-    console::SetTextAttr(kWindowAttr);
-    ui::FillWindow(' ', kWindowAttr);
-    ui::DrawWindowFrame(title, ui::FrameSetOf(ui::kSingleFrame), kWindowAttr, kWindowAttr);
-  } else {
-    ui::ShowTopLine(title);
-  }
-  auto removeWindow = [&] {
-    if (!withWindow) return;
-    console::SetTextWindow(10, 6, 70, 19);
-    ui::RestoreWindowCells(under);
-    ui::RestoreScreenState(saved);
-  };
+  CurrentHost().OpenProgress(" " + state.DataName + " ", withWindow);
+  auto removeWindow = [] { CurrentHost().CloseProgress(); };
 
   Run r;
   const std::string dataFile = state.DataName + ".dat";

@@ -38,6 +38,7 @@ struct HotKeyEntry {
 };
 HotKeyEntry hotKeys[256];
 uint8_t hotKeyRunning[256];
+int hotKeysHeld = 0;  // HotKeysHeld alive
 
 void (*idleProcedure)() = nullptr;
 int32_t idleInterval = 0;
@@ -355,9 +356,12 @@ void ClearHotKeys() {
   for (auto& r : hotKeyRunning) r = 0;
 }
 
+HotKeysHeld::HotKeysHeld() { ++hotKeysHeld; }
+HotKeysHeld::~HotKeysHeld() { --hotKeysHeld; }
+
 bool HotKeyDispatch(uint8_t& key) {
   if (key > 128 && hotKeys[key].callback) {
-    if (!hotKeyRunning[key]) {
+    if (!hotKeyRunning[key] && hotKeysHeld == 0) {
       hotKeyRunning[key] = 1;
       const uint8_t k = key;
       hotKeys[k].callback();

@@ -99,6 +99,18 @@ void ClearHotKeys();
 // font step of Alt+Up / Alt+Down; the key becomes 0 then. Returns whether the
 // key was handled.
 bool HotKeyDispatch(uint8_t& key);
+// While a HotKeysHeld lives (they nest), HotKeyDispatch does not run the
+// callbacks: the key of a registered hot key is dropped (becomes 0) instead.
+// For readers that must not start a screen's procedure, such as the engine's
+// waits and questions in the middle of an operation. The font steps still
+// run.
+class HotKeysHeld {
+ public:
+  HotKeysHeld();
+  ~HotKeysHeld();
+  HotKeysHeld(const HotKeysHeld&) = delete;
+  HotKeysHeld& operator=(const HotKeysHeld&) = delete;
+};
 // The font steps of Alt+Up and Alt+Down; none where the console has no font
 // to change (the keys are swallowed all the same).
 extern void (*FontStepHook)(int direction);

@@ -30,6 +30,7 @@
 #include "settings/settings_files.h"
 #include "ui/console_setup.h"
 #include "engine/status.h"
+#include "engine/toolkit_host.h"
 #include "updater/suite_year.h"
 
 namespace updater {
@@ -81,13 +82,26 @@ void StartUserInterface() {
 
 void StopUserInterface() { ui::ConsoleShutdown(); }
 
+// The database engine, which meets the user through the toolkit's screen.
+engine::ToolkitHost toolkitHost;
+
+void StartDatabaseEngine() {
+  engine::SetHost(&toolkitHost);
+  engine::StartEngine();
+}
+
+void StopDatabaseEngine() {
+  engine::StopEngine();
+  engine::SetHost(nullptr);
+}
+
 const platform::ModuleEntry kStartupOrder[] = {
     {"console platform layer", StartConsolePlatform, StopConsolePlatform},
     {"console control handler", StartBreakHandler, nullptr},
     {"registry module", settings::StartRegistrySettings, nullptr},
     {"settings file names", StartSettingsFileNames, nullptr},
     {"user interface", StartUserInterface, StopUserInterface},
-    {"database engine", engine::StartEngine, engine::StopEngine},
+    {"database engine", StartDatabaseEngine, StopDatabaseEngine},
     {"suite-year defaults", updater::StartSuiteYear, nullptr},
 };
 

@@ -19,11 +19,11 @@ class CheckedOpenTest : public EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    EngineStopHook = [](int code) { throw Stopped{code}; };
+    testHost->onStop = [](int code) { throw Stopped{code}; };
     AnswerBoxes();
   }
   void TearDown() override {
-    EngineStopHook = nullptr;
+    testHost->onStop = nullptr;
     settings::SetProgramFileList(std::nullopt);
     EngineTest::TearDown();
   }

@@ -24,6 +24,7 @@
 #include "console/screen.h"
 #include "engine/data_file.h"
 #include "engine/errors.h"
+#include "engine/host.h"
 #include "engine/locking.h"
 #include "engine/open_files.h"
 #include "engine/status.h"
@@ -33,6 +34,7 @@
 #include "platform/terminal.h"
 #include "settings/registry_settings.h"
 #include "settings/settings_files.h"
+#include "test_host.h"
 #include "ui/events.h"
 
 namespace engine::testing {
@@ -105,11 +107,15 @@ class EngineTest : public ::testing::Test {
     platform::ResetKeyboard();
     console::ResetScreenOutput();
     ResetEngine();
+    testHost = new TestHost;
+    SetHost(testHost);
   }
   void TearDown() override {
     ClearOpenFileTable();
     ResetEngine();
-    WaitPollHook = nullptr;
+    SetHost(nullptr);
+    delete testHost;
+    testHost = nullptr;
     ui::BeforeWaitHook = nullptr;
     EXPECT_EQ(chdir(savedCwd_.c_str()), 0);
     if (hadDrives_) setenv("DRIVES", savedDrives_.c_str(), 1);

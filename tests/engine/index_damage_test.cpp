@@ -28,10 +28,10 @@ class IndexDamageTest : public EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    EngineStopHook = [](int code) { throw Stopped{code}; };
+    testHost->onStop = [](int code) { throw Stopped{code}; };
   }
   void TearDown() override {
-    EngineStopHook = nullptr;
+    testHost->onStop = nullptr;
     ForgetCachedPages();
     EngineTest::TearDown();
   }
