@@ -36,6 +36,7 @@
 
 #include "engine/rebuild.h"
 #include "engine/status.h"
+#include "engine/toolkit_host.h"
 #include "maint/fields.h"
 #include "maint/index_rebuild.h"
 #include "maint/param_file.h"
@@ -260,6 +261,9 @@ int main(int argc, char** argv) {
   platform::ScreenStart();
   ui::BeforeWaitHook = ReportBox;
   settings::StartRegistrySettings();
+  // The engine's messages and progress are the toolkit's too.
+  engine::ToolkitHost host;
+  engine::SetHost(&host);
   engine::StartEngine();
 
   if (argc < 2) Usage();

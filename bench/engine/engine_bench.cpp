@@ -35,6 +35,7 @@
 #include "engine/index_file.h"
 #include "engine/locking.h"
 #include "engine/status.h"
+#include "engine/toolkit_host.h"
 #include "platform/dos_path.h"
 #include "platform/screen.h"
 #include "platform/syscall_count.h"
@@ -92,6 +93,9 @@ void StartEngineHere() {
   static platform::HeadlessTerminal* answering = term;
   answering = term;
   ui::BeforeWaitHook = [] { answering->ScriptBytes("\r"); };
+  // The engine's prompts on the headless screen, answered by Enter.
+  static engine::ToolkitHost host;
+  engine::SetHost(&host);
   engine::StartEngine();
   engine::ResetOpenMode();  // shared mode
   engine::SetLocking(true);

@@ -41,6 +41,7 @@
 #include "engine/locking.h"
 #include "engine/rebuild.h"
 #include "engine/status.h"
+#include "engine/toolkit_host.h"
 #include "platform/dos_path.h"
 #include "platform/screen.h"
 #include "platform/terminal.h"
@@ -117,6 +118,9 @@ void StartEngineHere() {
   static platform::HeadlessTerminal* answering = term;
   answering = term;
   ui::BeforeWaitHook = [] { answering->ScriptBytes("\r"); };
+  // The engine's prompts on the headless screen, answered by Enter.
+  static engine::ToolkitHost host;
+  engine::SetHost(&host);
   engine::StartEngine();
   engine::ResetOpenMode();
 }
