@@ -12,6 +12,7 @@
 
 #include "engine/errors.h"
 #include "engine/status.h"
+#include "engine/toolkit_host.h"
 #include "platform/dos_path.h"
 #include "platform/screen.h"
 #include "platform/terminal.h"
@@ -23,6 +24,15 @@ struct Stopped {
   int code;
 };
 
+// The toolkit's host on the headless screen, whose stop throws Stopped; the
+// fatal report is neither shown nor waited for.
+class Host : public engine::ToolkitHost {
+ public:
+  void FatalReport(std::string_view, bool) override {}
+  [[noreturn]] void Stop(int code) override { throw Stopped{code}; }
+};
+
+inline Host host;
 inline platform::HeadlessTerminal* term = nullptr;
 inline std::string folder;
 
@@ -39,7 +49,7 @@ inline void StartEngineHarness(const char* prefix) {
   term->Start();
   platform::ScreenStart();
   ui::BeforeWaitHook = [] { term->ScriptBytes("\r"); };
-  engine::EngineStopHook = [](int code) { throw Stopped{code}; };
+  engine::SetHost(&host);
 }
 
 }  // namespace fuzzharness
