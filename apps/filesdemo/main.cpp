@@ -1,26 +1,38 @@
-// filesdemo: a full-screen program that starts other programs, for trying
-// the program launch in a real terminal (and for its end-to-end tests).
+// filesdemo: a full-screen program that starts other programs and offers the
+// drive choosers, the file browser and the program-folder helpers, for trying
+// them in a real terminal (and for their end-to-end tests).
 //
 //   r   runs the program with its parameters
 //   p   the same with the pause line on a fresh row
 //   k   the same with the pause line over the bottom row
 //   c   "CD" to the folder
+//   d   chooses a drive; o chooses another drive (start flag "B")
+//   b   the file browser from --start (Enter picks a file, F10 anything)
+//   i   asks for the program folder (LUNE.EXE); a the archive's folder
+//   s   searches a drive for the folder --find
 //   q   ends the program
 //
 //   filesdemo [--log FILE] [--program NAME] [--params TEXT] [--folder DOSPATH]
+//             [--start DOSPATH] [--names PATTERNS] [--ext PATTERNS] [--find NAME]
 // Each run appends "run CODE ERROR" (ERROR: why nothing ran, 0 when it ran)
-// and each "CD" "cd CODE FOLDER" to FILE; the screen itself is left alone.
+// and each "CD" "cd CODE FOLDER" to FILE; the choosers "drive LETTER", the
+// browser "browse PATH", the helpers "program OK FOLDER", "archive OK FOLDER"
+// and "find PATH", each followed by "cwd FOLDER" (the current folder after
+// it); the screen itself is left alone.
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "console/screen.h"
+#include "files/drives.h"
+#include "files/file_browser.h"
 #include "files/program_launch.h"
 #include "platform/dos_fs.h"
 #include "text/literal.h"
 #include "ui/console_setup.h"
 #include "ui/events.h"
 #include "ui/window.h"
+#include "updater/program_folder.h"
 #include "updater/startup.h"
 
 using namespace text::literals;
@@ -38,12 +50,16 @@ void Log(const std::string& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string program = "child.exe", params, folder = "..";
+  std::string program = "child.exe", params, folder = "..", start, names, ext = "*", find = "PRG";
   for (int i = 1; i + 1 < argc; i += 2) {
     if (std::strcmp(argv[i], "--log") == 0) logFile = std::fopen(argv[i + 1], "a");
     if (std::strcmp(argv[i], "--program") == 0) program = argv[i + 1];
     if (std::strcmp(argv[i], "--params") == 0) params = argv[i + 1];
     if (std::strcmp(argv[i], "--folder") == 0) folder = argv[i + 1];
+    if (std::strcmp(argv[i], "--start") == 0) start = argv[i + 1];
+    if (std::strcmp(argv[i], "--names") == 0) names = argv[i + 1];
+    if (std::strcmp(argv[i], "--ext") == 0) ext = argv[i + 1];
+    if (std::strcmp(argv[i], "--find") == 0) find = argv[i + 1];
   }
 
   updater::StartProgram(argc, argv);
@@ -55,6 +71,8 @@ int main(int argc, char** argv) {
   console::FillRect(1, 1, 80, 25, 0xB0, 0x17);
   console::PutText(" filesdemo: r = futtatás, p = szünettel, k = szünet a sorban, c = CD, q = vége "_cp,
                    1, 1, 0x1E);
+  console::PutText(" d = egység, o = másik egység, b = fájlok, i = programmappa, a = archívum, s = keres "_cp,
+                   1, 2, 0x1E);
   console::UnlockUpdates();
   console::SetTextAttr(0x2F);
   ui::Window box(10, 6, 70, 18);
@@ -73,6 +91,30 @@ int main(int argc, char** argv) {
       const uint16_t code = key == 'k' ? files::RunProgramKeepLine(program, params, true)
                                        : files::RunProgram(program, params, key == 'p');
       Log("run " + std::to_string(code) + " " + std::to_string(files::LastLaunchError()));
+    }
+    const auto logCwd = [] { Log("cwd " + platform::CurrentFolder()); };
+    if (key == 'd' || key == 'o') {
+      const char d = key == 'd' ? files::ChooseDrive(" Egység "_cp)
+                                : files::ChooseOtherDrive('B', 'D', " Másik "_cp);
+      Log(std::string("drive ") + (d ? std::string(1, d) : "0"));
+      logCwd();
+    }
+    if (key == 'b') {
+      Log("browse " + files::BrowseFiles(start, false, 63, names, ext, 5, 2, 75, 24));
+      logCwd();
+    }
+    if (key == 'i' || key == 'a') {
+      std::string found;
+      const bool ok = key == 'i' ? updater::AskProgramFolder(found, false)
+                                 : updater::PickArchiveFolder(found);
+      Log(std::string(key == 'i' ? "program " : "archive ") + (ok ? "1 " : "0 ") + found);
+      logCwd();
+    }
+    if (key == 's') {
+      std::string found;
+      updater::FindFolderOnDrive(found, find);
+      Log("find " + found);
+      logCwd();
     }
     if (key == 'c') {
       const uint16_t code = files::RunProgram("cd", folder, false);

@@ -7,9 +7,11 @@
 
 #include "console/key_codes.h"
 #include "console/screen.h"
+#include "files/io_stop.h"
 #include "platform/dos_fs.h"
 #include "platform/keyboard.h"
 #include "platform/lifecycle.h"
+#include "platform/mounts.h"
 #include "text/literal.h"
 #include "text/strings.h"
 #include "ui/dialog.h"
@@ -27,13 +29,6 @@ const std::string kDeleteFailedMessage = "Hiba!"_cp;
 const std::string kRootFolderMessage = "Meghajtó gyökérmappájában nem törlök!"_cp;
 
 namespace {
-
-[[noreturn]] void StopWithIoError(platform::IoCode code) {
-  static char report[64];
-  std::snprintf(report, sizeof report, "Runtime error %u (I/O)\n", static_cast<unsigned>(code));
-  platform::SetExitReport(report);
-  platform::StopProgram(code);
-}
 
 char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 
@@ -150,7 +145,9 @@ template <typename Visit>
 bool Walk(const std::string& folder, Visit& visit) {
   bool descend = true;
   if (!visit(folder, descend)) return false;
-  if (!descend) return true;
+  // proc, sysfs, devtmpfs and their kind hold no user files, only endless
+  // or blocking entries: a walk from "/" passes them by.
+  if (!descend || platform::DosFolderOnVirtualFileSystem(folder)) return true;
   for (const auto& e : Entries(folder)) {
     if (e.name.empty() || e.name[0] == '.' || !IsFolderEntry(folder, e)) continue;
     if (!Walk(Join(folder, e.name), visit)) return false;
@@ -340,9 +337,12 @@ void SearchFolderInteractive(std::string& found, std::string_view folderName,
         return false;
       }
     }
-    if (platform::KeyStrokeReady() && ui::ReadKey() == console::keys::kDel &&
-        ui::Prompt("Biztosan megszakít?"_cp, "IN") == 1)
-      descend = false;
+    if (platform::KeyStrokeReady()) {
+      const uint8_t key = ui::ReadKey();
+      if (key == console::keys::kEsc) return false;
+      if (key == console::keys::kDel && ui::Prompt("Biztosan megszakít?"_cp, "IN") == 1)
+        descend = false;
+    }
     return true;
   };
   Walk(WithoutClosingSeparator(root), visit);

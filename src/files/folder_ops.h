@@ -88,7 +88,12 @@ void FindInTree(std::string& found, std::string_view name, std::string_view root
 // each folder visited is shown on row 23 of the current text window, each
 // find on row 24 and in a prompt ("Kiválasztja" keeps it, "Tovább keres"
 // goes on); Del, and "Igen" to the question that follows, stops searching
-// the current folder's sub-tree. found is empty when nothing was chosen.
+// the current folder's sub-tree; Esc ends the search. found is empty when
+// nothing was chosen.
+//
+// Both walks never follow a symbolic link and never enter a folder on a
+// virtual file system (/proc, /sys, /dev and their kind, platform/mounts.h),
+// so a walk from a drive that is the host's "/" stays within real files.
 void SearchFolderInteractive(std::string& found, std::string_view folderName,
                              std::string_view root);
 

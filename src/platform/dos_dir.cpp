@@ -356,11 +356,26 @@ IoCode RemoveFolder(DosName path) {
   return io::kOk;
 }
 
+namespace {
+
+std::vector<std::string> removableFolders = {"/media/", "/run/media/"};
+
+}  // namespace
+
+void SetRemovableMediaFolders(std::vector<std::string> hostFolders) {
+  removableFolders.clear();
+  for (auto& f : hostFolders) {
+    if (f.empty() || f.back() != '/') f += '/';
+    removableFolders.push_back(std::move(f));
+  }
+}
+
 DriveKind GetDriveKind(char letter) {
   for (const auto& d : DriveTable()) {
     if (d.letter != (letter >= 'a' && letter <= 'z' ? letter - 32 : letter)) continue;
-    if (d.hostRoot.rfind("/media/", 0) == 0 || d.hostRoot.rfind("/run/media/", 0) == 0)
-      return IsFolder(d.hostRoot) ? DriveKind::Removable : DriveKind::Unknown;
+    for (const auto& media : removableFolders)
+      if (d.hostRoot.rfind(media, 0) == 0)
+        return IsFolder(d.hostRoot) ? DriveKind::Removable : DriveKind::Unknown;
     struct statfs fs;
     if (statfs(d.hostRoot.c_str(), &fs) != 0) return DriveKind::Unknown;
     switch (static_cast<unsigned long>(fs.f_type)) {

@@ -110,6 +110,10 @@ enum class DriveKind : uint8_t { Unknown, Removable, Fixed, Remote, CdRom, RamDi
 // when the letter is not mapped or its folder is missing.
 DriveKind GetDriveKind(char letter);
 
+// The host folders under which removable media are mounted (/media and
+// /run/media; tests point them elsewhere).
+void SetRemovableMediaFolders(std::vector<std::string> hostFolders);
+
 // The drive's volume label in the given code page: the label of the drive
 // table when it gives one, otherwise the label of the file system the
 // drive's folder lies on, where the host knows it (the name under which
