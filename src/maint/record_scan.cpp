@@ -1,0 +1,304 @@
+#include "maint/record_scan.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "console/screen.h"
+#include "engine/status.h"
+#include "maint/fields.h"
+#include "platform/io_codes.h"
+#include "text/literal.h"
+#include "text/picture.h"
+#include "text/strings.h"
+#include "ui/browse_list.h"
+#include "ui/dialog.h"
+
+namespace maint {
+
+using namespace text::literals;
+
+uint8_t WordMode = 0;
+uint8_t StopAtFirst = 1;
+int32_t ScanStartRecord = 0;
+
+void ResetRecordScan() {
+  WordMode = 0;
+  StopAtFirst = 1;
+  ScanStartRecord = 0;
+}
+
+namespace {
+
+constexpr std::array<uint8_t, 256> MakeFoldTable() {
+  std::array<uint8_t, 256> t{};
+  for (int i = 0; i < 256; ++i) t[static_cast<size_t>(i)] = static_cast<uint8_t>(i);
+  for (int c = 'a'; c <= 'z'; ++c) t[static_cast<size_t>(c)] = static_cast<uint8_t>(c - 32);
+  constexpr uint8_t kPairs[][2] = {
+      {0x81, 0x9A}, {0x82, 0x90}, {0x83, 0xB5}, {0x84, 0xB5}, {0x85, 0x55}, {0x86, 0xB5},
+      {0xA0, 0xB5}, {0x88, 0x90}, {0x89, 0x90}, {0x8A, 0x99}, {0x8B, 0x99}, {0x8C, 0x49},
+      {0x8D, 0x49}, {0xA1, 0x49}, {0x93, 0x4F}, {0x94, 0x99}, {0x96, 0x55}, {0x97, 0x55},
+      {0xA3, 0x55}, {0x95, 0x4F}, {0xA2, 0x4F}, {0x8E, 0xB5}, {0x8F, 0xB5}, {0xB5, 0xB5},
+      {0x90, 0x90}, {0x99, 0x99}, {0x9A, 0x9A}, {0xD6, 0x49}, {0xE0, 0x4F}, {0xE9, 0x55},
+      {0xFB, 0x9A}, {0xEB, 0x9A},
+  };
+  for (const auto& p : kPairs) t[p[0]] = p[1];
+  return t;
+}
+constexpr std::array<uint8_t, 256> kFold = MakeFoldTable();
+
+constexpr char kNumericMark = '\xff';
+
+// The scan's pattern in the forms the test needs.
+struct ScanPattern {
+  std::string folded;              // plain pattern, folded
+  std::vector<std::string> words;  // its words (word mode)
+  bool numeric = false;
+  std::string numberText;          // text before the byte 255
+  char storage = 0;
+  std::string picture;
+  int pos = 1;
+  int len = 0;
+};
+ScanPattern Scan;
+
+// Whether the folded needle occurs in the bytes, each byte folded.
+bool OccursFolded(const uint8_t* bytes, size_t n, std::string_view needle) {
+  const size_t m = needle.size();
+  if (m == 0) return true;
+  if (m > n) return false;
+  const auto first = static_cast<uint8_t>(needle[0]);
+  for (size_t i = 0; i + m <= n; ++i) {
+    if (kFold[bytes[i]] != first) continue;
+    size_t j = 1;
+    while (j < m && kFold[bytes[i + j]] == static_cast<uint8_t>(needle[j])) ++j;
+    if (j == m) return true;
+  }
+  return false;
+}
+
+// The value of a number field at the scan's position, read as its storage.
+long double StoredValue(const uint8_t* p, size_t n, char storage) {
+  uint8_t b[10] = {};
+  std::memcpy(b, p, std::min<size_t>(n, 10));
+  switch (storage) {
+    case 'E': return GetExtended(b);
+    case 'R': return GetDouble(b);
+    case 'I': return static_cast<int16_t>(b[0] | (b[1] << 8));
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+uint8_t FoldChar(uint8_t c) { return kFold[c]; }
+
+std::string FoldText(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(kFold[static_cast<uint8_t>(c)]);
+  return out;
+}
+
+void SetScanPattern(std::string_view pattern, int fieldPos, int fieldLen) {
+  Scan = ScanPattern();
+  Scan.pos = fieldPos;
+  Scan.len = fieldLen;
+  const size_t mark = pattern.find(kNumericMark);
+  if (mark != std::string_view::npos && mark + 1 < pattern.size() &&
+      std::string_view("EIR").find(pattern[mark + 1]) != std::string_view::npos) {
+    Scan.numeric = true;
+    Scan.numberText = std::string(pattern.substr(0, mark));
+    Scan.storage = pattern[mark + 1];
+    Scan.picture = std::string(pattern.substr(mark + 2));
+    return;
+  }
+  // A numeric pattern of characters is compared as its text.
+  Scan.folded = FoldText(pattern.substr(0, mark));
+  const int n = text::WordCount(Scan.folded);
+  for (int i = 1; i <= n; ++i) Scan.words.push_back(text::WordOf(Scan.folded, i));
+}
+
+bool RecordMatches(std::span<const uint8_t> record) {
+  if (record.size() < 5 || record[4] == 0) return false;
+  if (!Scan.numeric && Scan.folded.empty()) return true;
+  if (Scan.pos < 1 || static_cast<size_t>(Scan.pos) > record.size()) return false;
+  const uint8_t* p = record.data() + Scan.pos - 1;
+  const size_t n = std::min(static_cast<size_t>(std::max(Scan.len, 0)),
+                            record.size() - static_cast<size_t>(Scan.pos - 1));
+  if (Scan.numeric) {
+    const std::string shown = text::FormatNumber(Scan.picture, StoredValue(p, n, Scan.storage));
+    return shown.find(Scan.numberText) != std::string::npos;
+  }
+  if (WordMode) {
+    for (const std::string& w : Scan.words)
+      if (!OccursFolded(p, n, w)) return false;
+    return true;
+  }
+  return OccursFolded(p, n, Scan.folded);
+}
+
+// --- Block cache ----------------------------------------------------------------
+
+ScanCache::ScanCache(engine::DataFile& file) : file_(file), recLen_(file.RecLen) {
+  if (recLen_ < 1 || recLen_ > 65536 / 3) return;
+  int32_t b = (65536 / recLen_) / 3;
+  if (b > 20) b -= b % 4;
+  blockRecords_ = std::max(b, 1);
+  slots_ = engine::FileLength(file_);
+}
+
+void ScanCache::Load(int32_t firstRecord, int32_t count) {
+  buffer_.resize(static_cast<size_t>(count) * static_cast<size_t>(recLen_));
+  first_ = firstRecord;
+  count_ = count;
+  ++blockReads_;
+  ReadRange(firstRecord, count);
+}
+
+// The records in one read; where another station's lock refuses it, each
+// half on its own, down to single records, which the engine reads around
+// their locked byte.
+void ScanCache::ReadRange(int32_t from, int32_t n) {
+  const size_t rec = static_cast<size_t>(recLen_);
+  uint8_t* at = buffer_.data() + static_cast<size_t>(from - first_) * rec;
+  if (n == 1) {
+    engine::ReadRecord(file_, from, at);
+    return;
+  }
+  size_t done = 0;
+  const size_t want = static_cast<size_t>(n) * rec;
+  if (file_.Handle.ReadAt(static_cast<int64_t>(from) * recLen_, at, want, &done) ==
+      platform::io::kOk) {
+    // Slots the file no longer holds (it was cut meanwhile) read as free.
+    std::memset(at + done, 0, want - done);
+    return;
+  }
+  ReadRange(from, n / 2);
+  ReadRange(from + n / 2, n - n / 2);
+}
+
+std::span<const uint8_t> ScanCache::Record(int32_t n, int direction) {
+  if (blockRecords_ == 0 || n < 1 || n >= slots_) return {};
+  if (n < first_ || n >= first_ + count_) {
+    const int32_t block = (n - 1) / blockRecords_;
+    const int32_t start = std::max(block - (direction > 0 ? 0 : direction < 0 ? 2 : 1), 0);
+    const int32_t firstRecord = start * blockRecords_ + 1;
+    Load(firstRecord, std::min(3 * blockRecords_, slots_ - firstRecord));
+  }
+  return {buffer_.data() + static_cast<size_t>(n - first_) * static_cast<size_t>(recLen_),
+          static_cast<size_t>(recLen_)};
+}
+
+int32_t NextHit(ScanCache& cache, int32_t after, const RecordTest& test) {
+  for (int32_t n = std::max(after + 1, 1); n < cache.Slots(); ++n)
+    if (test(cache.Record(n, 1), n)) return n;
+  return 0;
+}
+
+int32_t PreviousHit(ScanCache& cache, int32_t before, const RecordTest& test) {
+  for (int32_t n = std::min(before, cache.Slots()) - 1; n >= 1; --n)
+    if (test(cache.Record(n, -1), n)) return n;
+  return 0;
+}
+
+namespace {
+
+bool Match(engine::DataFile& file, std::string_view pattern, int fieldPos, int fieldLen,
+           int32_t after, std::vector<uint8_t>& record, int32_t& recordNo) {
+  SetScanPattern(pattern, fieldPos, fieldLen);
+  ScanCache cache(file);
+  const int32_t n =
+      NextHit(cache, after, [](std::span<const uint8_t> r, int32_t) { return RecordMatches(r); });
+  if (n == 0) return false;
+  const std::span<const uint8_t> r = cache.Record(n, 0);
+  record.assign(r.begin(), r.end());
+  recordNo = n;
+  return true;
+}
+
+}  // namespace
+
+bool FirstMatch(engine::DataFile& file, std::string_view pattern, int fieldPos, int fieldLen,
+                std::vector<uint8_t>& record, int32_t& recordNo) {
+  return Match(file, pattern, fieldPos, fieldLen, 0, record, recordNo);
+}
+
+bool NextMatch(engine::DataFile& file, std::string_view pattern, int fieldPos, int fieldLen,
+               std::vector<uint8_t>& record, int32_t& recordNo) {
+  return Match(file, pattern, fieldPos, fieldLen, std::max(recordNo, 0), record, recordNo);
+}
+
+bool PatternSearchListWith(std::string_view title, engine::DataFile& file,
+                           const HitLineBuilder& lines, const RecordTest& test,
+                           std::vector<uint8_t>& record, int32_t& recordNo) {
+  ScanCache cache(file);
+  const int32_t from = StopAtFirst ? 0 : std::max(ScanStartRecord - 1, 0);
+  auto hit = [&](std::span<const uint8_t> r, int32_t n) {
+    return n > from && test(r, n) && !lines(r, n).empty();
+  };
+  const int32_t first = NextHit(cache, from, hit);
+  if (first == 0) {
+    ui::Prompt("Nincs megfelelö!"_cp, "");
+    return false;
+  }
+  const int width =
+      std::clamp(static_cast<int>(lines(cache.Record(first, 0), first).size()), 4, 77);
+  const int x = console::CursorScreenColumn() > 40 ? 2 : 78 - width;
+  const int y = console::CursorScreenRow() > 12 ? 2 : 13;
+
+  int32_t at = first;
+  auto source = [&](std::string& line, int mode, int32_t& key, bool& stop) {
+    stop = false;
+    switch (mode) {
+      case ui::kBrowseStart:
+        at = key > 0 && key < cache.Slots() && hit(cache.Record(key, 0), key) ? key : first;
+        break;
+      case ui::kBrowseNext:
+        at = at >= cache.Slots() ? 0 : NextHit(cache, at, hit);
+        if (at == 0) at = cache.Slots();
+        break;
+      case ui::kBrowsePrevious:
+        at = at <= 0 ? 0 : PreviousHit(cache, at, hit);
+        break;
+      case ui::kBrowseAt:
+        at = key;
+        break;
+      case ui::kBrowseSearch: {
+        const std::string wanted = text::UpperOem(ui::SearchText);
+        int32_t n = NextHit(cache, from, [&](std::span<const uint8_t> r, int32_t k) {
+          return hit(r, k) && text::UpperOem(lines(r, k)).starts_with(wanted);
+        });
+        at = n;
+        break;
+      }
+      default:
+        break;
+    }
+    if (at >= 1 && at < cache.Slots()) {
+      key = at;
+      line = lines(cache.Record(at, 0), at);
+    } else {
+      key = 0;
+      line.clear();
+      stop = true;
+    }
+  };
+  int32_t chosen = first;
+  ui::BrowseList(x, y, x + width + 1, y + 10, title, 1, 0, 0, source, nullptr, chosen);
+  if (chosen <= 0) return false;
+  record.assign(static_cast<size_t>(file.RecLen), 0);
+  engine::ReadRecord(file, chosen, record.data());
+  recordNo = chosen;
+  return true;
+}
+
+bool PatternSearchList(std::string_view title, engine::DataFile& file,
+                       const HitLineBuilder& lines, std::string_view pattern, int fieldPos,
+                       int fieldLen, std::vector<uint8_t>& record, int32_t& recordNo) {
+  SetScanPattern(pattern, fieldPos, fieldLen);
+  return PatternSearchListWith(
+      title, file, lines, [](std::span<const uint8_t> r, int32_t) { return RecordMatches(r); },
+      record, recordNo);
+}
+
+}  // namespace maint

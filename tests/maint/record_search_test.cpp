@@ -1,0 +1,280 @@
+// Finding records over real files made with `isam load`: search by key
+// (between two keys, past the last), by record number, scan orders through
+// the search file, the free-text order 999, and pattern scans whose hits
+// equal a plain scan of the file's bytes.
+#include <stdio.h>
+
+#include <cstring>
+#include <random>
+
+#include "../apps/isam/index_commands.cpp"
+#include "engine/locking.h"
+#include "maint/field_form_fixture.h"
+#include "maint/record_scan.h"
+#include "maint/record_search.h"
+#include "text/strings.h"
+
+namespace maint::testing {
+namespace {
+
+namespace k = console::keys;
+
+// Record of 40 bytes: NEV 1..10 (key 1), VAROS 11..30 (in the search file),
+// KOD 31..35; MEGJ is not stored. Orders: Nev (key), Varos and Megj (scans).
+class SearchTest : public FieldFormTest {
+ protected:
+  void SetUp() override {
+    FieldFormTest::SetUp();
+    ResetRecordScan();
+    WriteParam("K.tr4", {"F1 10 40 0", " C 10 P1 X1 Y10 N *NEV", " C 20 P11 X2 Y10 L *VAROS",
+                         " C 5 P31 X3 Y10 *KOD", " C 6 X4 Y10 *MEGJ",
+                         "L 1 1 60 12 F 1(1) M(2,4) S Nev Varos Megj"});
+  }
+  // Loads the lines (UTF-8) with isam load and opens the context over them.
+  MaintContext* Load(const std::string& lines) {
+    std::string in = lines;
+    FILE* inFile = fmemopen(in.data(), in.size(), "r");
+    char* out = nullptr;
+    size_t outLen = 0;
+    FILE* outFile = open_memstream(&out, &outLen);
+    const int rc = isam_index::Run({"load", Host("ADAT.DAT"), "40", Host("ADAT.IDX"), "10", "1", "10"},
+                                   {inFile, outFile, outFile});
+    fclose(inFile);
+    fclose(outFile);
+    EXPECT_EQ(rc, 0) << std::string(out, outLen);
+    free(out);
+    bool ok = false;
+    MaintContext* c = Open("K ADAT", &ok);
+    EXPECT_TRUE(ok);
+    CurrentContext = c;
+    work.assign(static_cast<size_t>(c->WorkLen), 0);
+    ClearWorkRecord(c->Fields, work);
+    return c;
+  }
+  static std::string Line(const std::string& nev, const std::string& varos, const std::string& kod) {
+    auto pad = [](std::string s, size_t n) {
+      // Pad by characters of code page 852 (UTF-8 letters count once).
+      size_t chars = 0;
+      for (unsigned char ch : s) chars += (ch & 0xC0) != 0x80;
+      return s + std::string(n > chars ? n - chars : 0, ' ');
+    };
+    return pad(nev, 10) + pad(varos, 20) + kod + "\n";
+  }
+  std::string Nev() const { return std::string(work.begin(), work.begin() + 10); }
+};
+
+TEST_F(SearchTest, SearchByKeyLandsOnTheKeyOrTheNextHigherOne) {
+  struct Case {
+    std::string typed;
+    std::string lands;  // the record's name as stored
+    bool told;
+  };
+  const Case cases[] = {
+      {"bela", "Bela      ", false},
+      {"b", "Bela      ", true},       // between ANNA and BELA
+      {"cz", "Denes     ", true},      // between CILI and DENES
+      {"zoli", "Anna      ", true},    // past the last: the first key
+  };
+  for (const Case& t : cases) {
+    SCOPED_TRACE(t.typed);
+    Screens.clear();
+    MaintContext* c = Load(Line("Anna", "Pécs", "00001") + Line("Cili", "Eger", "00003") +
+                           Line("Bela", "Vác", "00002") + Line("Denes", "Győr", "00004"));
+    Keys({k::kEnter});  // the order menu: Nev
+    Type(t.typed);
+    Keys({k::kEnter});  // Enter on the only field stores it
+    if (t.told) Keys({k::kEnter});
+    EXPECT_TRUE(SearchByKey(work));
+    EXPECT_FALSE(guard->reported);
+    EXPECT_EQ(Seen("Nincs ilyen kulcs!"), t.told);
+    EXPECT_EQ(Nev(), t.lands);
+    EXPECT_EQ(c->LastKey, text::UpperOem(t.lands));
+    EXPECT_EQ(c->SearchOrder, 1);
+    CloseAll();
+    std::filesystem::remove(Host("ADAT.DAT"));
+    std::filesystem::remove(Host("ADAT.IDX"));
+    std::filesystem::remove(Host("ADAT.LDX"));
+  }
+}
+
+TEST_F(SearchTest, EscInTheSearchFormKeepsTheCurrentRecord) {
+  MaintContext* c = Load(Line("Anna", "Pécs", "00001"));
+  c->RecordNo = 1;
+  std::memcpy(work.data(), "ANNA      ", 10);
+  Keys({k::kEnter});
+  Type("x");
+  Keys({k::kEsc, k::kEnter});  // the question before dropping the typed text
+  EXPECT_FALSE(SearchByKey(work));
+  EXPECT_EQ(c->RecordNo, 1);
+  EXPECT_EQ(Nev(), "ANNA      ");
+}
+
+TEST_F(SearchTest, RecordNumbersOutsideTheFileAreRefused) {
+  MaintContext* c = Load(Line("Anna", "Pécs", "00001") + Line("Bela", "Vác", "00002") +
+                         Line("Cili", "Eger", "00003"));
+  engine::DeleteRecord(c->Data, 2);
+  struct Case {
+    std::string typed;
+    bool found;
+    std::string nev;
+  };
+  const Case cases[] = {{"0", false, ""}, {"4", false, ""}, {"2", false, ""}, {"3", true, "Cili      "}};
+  for (const Case& t : cases) {
+    SCOPED_TRACE(t.typed);
+    Screens.clear();
+    Type(t.typed);
+    Keys({k::kEnter});
+    if (!t.found) Keys({k::kEnter});
+    EXPECT_EQ(SearchByNumber(work), t.found);
+    EXPECT_EQ(Seen("Nincs ilyen!"), !t.found);
+    if (t.found) {
+      EXPECT_EQ(Nev(), t.nev);
+      EXPECT_EQ(c->RecordNo, 3);
+      EXPECT_EQ(c->LastKey, "CILI      ");
+    }
+  }
+  EXPECT_FALSE(guard->reported);
+}
+
+TEST_F(SearchTest, AFieldThatIsNotStoredSelectsOrder999) {
+  MaintContext* c = Load(Line("Anna", "Pécs", "00001"));
+  c->SearchOrder = 3;
+  Type("abc");
+  Keys({k::kEnter});
+  EXPECT_TRUE(SearchForm(work));
+  EXPECT_EQ(c->SearchOrder, kFreeTextOrder);
+  EXPECT_EQ(c->LastKey, "ABC");
+}
+
+TEST_F(SearchTest, ScanningTheSearchFileOffersTheHits) {
+  MaintContext* c = Load(Line("Anna", "Pécs", "00001") + Line("Bela", "Síkfőkút", "00002") +
+                         Line("Cili", "Eger", "00003") + Line("Denes", "SIKFOKUT", "00004"));
+  ASSERT_TRUE(c->SearchOpen);
+  c->SearchOrder = 2;
+  Type("sik");
+  Keys({k::kEnter});          // the search form
+  Keys({k::kDown, k::kEnter});  // the second hit of the pick list
+  EXPECT_TRUE(SearchForm(work));
+  EXPECT_FALSE(guard->reported);
+  EXPECT_EQ(Nev(), "Denes     ");
+  EXPECT_EQ(c->RecordNo, 4);
+  EXPECT_EQ(c->SearchOrder, 1);
+  EXPECT_TRUE(Seen("SIKFOKUT"));
+}
+
+TEST_F(SearchTest, NoHitSaysSo) {
+  MaintContext* c = Load(Line("Anna", "Pécs", "00001"));
+  c->SearchOrder = 2;
+  Type("zzz");
+  Keys({k::kEnter, k::kEnter});
+  EXPECT_FALSE(SearchForm(work));
+  EXPECT_TRUE(Seen("Nincs megfelelö!"));
+  EXPECT_FALSE(guard->reported);
+}
+
+TEST(FoldTest, TheFoldingTable) {
+  struct Case {
+    uint8_t from, to;
+  };
+  // a -> A, í -> I, ó -> O, ú -> U, ő -> Ö, ű -> Ü, á -> Á, é -> É, Í -> I,
+  // digits and blanks stay.
+  const Case cases[] = {{'a', 'A'}, {'z', 'Z'}, {'A', 'A'}, {0xA1, 'I'}, {0xA2, 'O'},
+                        {0xA3, 'U'}, {0x8B, 0x99}, {0xFB, 0x9A}, {0xA0, 0xB5}, {0x82, 0x90},
+                        {0xD6, 'I'}, {'5', '5'}, {' ', ' '}, {0xE0, 'O'}, {0x85, 'U'}};
+  for (const Case& t : cases) EXPECT_EQ(FoldChar(t.from), t.to) << int(t.from);
+}
+
+// Many records over several blocks: the scan's hits equal a plain scan of
+// the data file's bytes, also while another open file holds a record lock.
+TEST_F(SearchTest, PatternHitsEqualABruteForceScan) {
+  const char* syllables[] = {"ko", "vá", "cs", "ná", "gy", "sí", "mo", "lí", "ré", "ti", "KÍ", "SA"};
+  std::mt19937 rng(7);
+  std::string lines;
+  for (int i = 0; i < 5000; ++i) {
+    std::string nev = "N" + std::to_string(100000 + i);
+    std::string varos;
+    for (int s = 0; s < 5; ++s) varos += syllables[rng() % 12];
+    lines += Line(nev, varos, "00000");
+  }
+  MaintContext* c = Load(lines);
+  for (int32_t n = 5; n < 5000; n += 97) engine::DeleteRecord(c->Data, n);
+
+  engine::DataFile other;
+  engine::OpenDataFile(other, "ADAT.DAT", 40);
+  ASSERT_TRUE(engine::OpOk);
+  engine::LockRecord(other, 1234);
+
+  const engine::testing::Bytes file = ReadHost("ADAT.DAT");
+  for (const std::string utf8 : {"kí", "SIKO", "vács", "gymo", "réti"}) {
+    SCOPED_TRACE(utf8);
+    const std::string pattern = platform::Utf8ToCp852(utf8);
+    const std::string folded = FoldText(pattern);
+    std::vector<int32_t> expected;
+    for (size_t n = 1; (n + 1) * 40 <= file.size(); ++n) {
+      const uint8_t* r = file.data() + n * 40;
+      if (r[4] == 0) continue;
+      std::string field(reinterpret_cast<const char*>(r) + 10, 20);
+      if (FoldText(field).find(folded) != std::string::npos) expected.push_back(static_cast<int32_t>(n));
+    }
+    std::vector<int32_t> found;
+    std::vector<uint8_t> record;
+    int32_t n = 0;
+    for (bool more = FirstMatch(c->Data, pattern, 11, 20, record, n); more;
+         more = NextMatch(c->Data, pattern, 11, 20, record, n)) {
+      found.push_back(n);
+      ASSERT_EQ(record.size(), 40u);
+      ASSERT_EQ(std::memcmp(record.data(), file.data() + n * 40, 39), 0);
+    }
+    EXPECT_EQ(found, expected);
+    EXPECT_FALSE(expected.empty());
+  }
+  // Backwards from the end the same hits come in reverse.
+  SetScanPattern(platform::Utf8ToCp852("kí"), 11, 20);
+  ScanCache cache(c->Data);
+  std::vector<int32_t> back;
+  for (int32_t n = PreviousHit(cache, cache.Slots(), [](auto r, int32_t) { return RecordMatches(r); });
+       n > 0; n = PreviousHit(cache, n, [](auto r, int32_t) { return RecordMatches(r); }))
+    back.push_back(n);
+  std::vector<int32_t> forward;
+  for (int32_t n = NextHit(cache, 0, [](auto r, int32_t) { return RecordMatches(r); }); n > 0;
+       n = NextHit(cache, n, [](auto r, int32_t) { return RecordMatches(r); }))
+    forward.push_back(n);
+  std::reverse(back.begin(), back.end());
+  EXPECT_EQ(back, forward);
+  engine::UnlockRecord(other, 1234);
+  engine::CloseDataFile(other);
+}
+
+TEST_F(SearchTest, NumericPatternsCompareTheFormattedValue) {
+  WriteParam("R.tr4", {"F1 6 40 0", " C 6 P1 X1 Y10 *KOD", " SE 8 :2 P11 X2 Y10 $(#####.##) *OSSZEG",
+                       "L 1 1 60 12 F 1(1) M(2) S Kod Osszeg"});
+  bool ok = false;
+  MaintContext* c = Open("R NUM", &ok);
+  ASSERT_TRUE(ok);
+  CurrentContext = c;
+  const long double values[] = {123.45L, 5.0L, 123.45L, -123.45L, 1123.45L};
+  for (long double v : values) {
+    std::vector<uint8_t> r(40, ' ');
+    std::memcpy(r.data(), "K0001 ", 6);
+    PutExtended(r.data() + 10, v);
+    int32_t n = 0;
+    engine::AddRecord(c->Data, n, r.data());
+  }
+  std::vector<uint8_t> w(static_cast<size_t>(c->WorkLen), 0);
+  const FieldDef& f = c->Fields[1];
+  PutExtended(w.data() + f.WorkPos - 1, 123.45L);
+  const std::string pattern = ScanPatternOf(f, w);
+  EXPECT_EQ(pattern, std::string("00123.45\xff" "E@@@@@.@@"));
+  std::vector<int32_t> found;
+  std::vector<uint8_t> record;
+  int32_t n = 0;
+  for (bool more = FirstMatch(c->Data, pattern, 11, 10, record, n); more;
+       more = NextMatch(c->Data, pattern, 11, 10, record, n))
+    found.push_back(n);
+  // Only the records that show "00123.45": 1123.45 shows as "01123.45"
+  // and -123.45 as "-0123.45" (the sign takes the first place).
+  EXPECT_EQ(found, (std::vector<int32_t>{1, 3}));
+}
+
+}  // namespace
+}  // namespace maint::testing
