@@ -11,6 +11,7 @@
 #include "maint/field_input.h"
 #include "maint/field_storage.h"
 #include "maint/record_scan.h"
+#include "maint/record_store.h"
 #include "text/literal.h"
 #include "text/picture.h"
 #include "text/strings.h"
@@ -212,17 +213,6 @@ bool PositionOnLastKey(MaintContext& c, std::span<uint8_t> work, std::string_vie
 }
 
 }  // namespace
-
-bool ReadCurrent(int32_t& recordNo, std::span<uint8_t> work) {
-  MaintContext* c = CurrentContext;
-  if (c == nullptr || !c->DataOpen || recordNo < 1) return false;
-  c->Record.resize(static_cast<size_t>(c->RecLen));
-  ReadUnlocked(c->Data, recordNo, c->Record.data());
-  if (!engine::RecordLive) return false;
-  LoadFromFileRecord(c->Fields, c->Record, work);
-  if (c->OnRecord) c->OnRecord(work);
-  return true;
-}
 
 std::vector<FieldDef> SearchFormFields(const MaintContext& c, int order) {
   std::vector<FieldDef> out;

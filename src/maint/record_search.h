@@ -55,11 +55,6 @@ bool SearchByKey(std::span<uint8_t> work);
 // loaded.
 bool SearchByNumber(std::span<uint8_t> work);
 
-// Reads record recordNo into the context's record buffer with locking off;
-// when it is live, loads it into the work record and calls the context's
-// RecordHook. Returns whether it is live.
-bool ReadCurrent(int32_t& recordNo, std::span<uint8_t> work);
-
 // The search form's field list for an order (exposed for tests): copies of
 // the key's part fields (or of the scan field) at column 1, rows 1, 2, ...
 // with their labels.
