@@ -25,6 +25,14 @@
 //    command on the bare name, which is what servers handle most uniformly.
 //  - Downloads check SIZE against the bytes received: a server may close the
 //    data connection early and still report "226 Transfer complete".
+//  - CURLOPT_USE_SSL: kTry asks CURLUSESSL_TRY, which sends "AUTH TLS" and
+//    "PROT P" and goes on in plain when the server refuses them; kRequire
+//    asks CURLUSESSL_ALL, which fails instead. The peer and host checks are
+//    off for kTry only: a certificate nobody checks still hides the traffic
+//    from a listener, and most small servers have a self-made one.
+//  - A failed TLS handshake in kTry (a server that says yes to AUTH TLS and
+//    then cannot talk TLS) is followed by one plain connect: the same server
+//    without TLS is what kTry falls back to anyway.
 #include "platform/ftp.h"
 
 #include <curl/curl.h>
@@ -40,6 +48,7 @@
 
 #include "platform/dos_file.h"
 #include "platform/dos_path.h"
+#include "platform/sha256.h"
 
 namespace platform {
 
@@ -85,11 +94,20 @@ std::string NextListedName(std::string_view& listing) {
   return std::string(line);
 }
 
+struct TextSink {
+  std::string* text = nullptr;
+  size_t limit = 0;
+  bool tooLong = false;
+};
+
 size_t AppendToString(char* data, size_t size, size_t count, void* user) {
-  auto* text = static_cast<std::string*>(user);
+  auto* sink = static_cast<TextSink*>(user);
   const size_t n = size * count;
-  if (text->size() + n > kMaxListing) return 0;
-  text->append(data, n);
+  if (sink->text->size() + n > sink->limit) {
+    sink->tooLong = true;
+    return 0;
+  }
+  sink->text->append(data, n);
   return n;
 }
 
@@ -99,6 +117,7 @@ struct FileSink {
   int fd = -1;
   int64_t written = 0;
   int error = 0;
+  Sha256* hash = nullptr;  // fed with every byte written, when set
 };
 
 size_t WriteToFile(char* data, size_t size, size_t count, void* user) {
@@ -115,6 +134,7 @@ size_t WriteToFile(char* data, size_t size, size_t count, void* user) {
     done += static_cast<size_t>(w);
   }
   sink->written += static_cast<int64_t>(n);
+  if (sink->hash) sink->hash->Update(data, n);
   return n;
 }
 
@@ -155,6 +175,31 @@ int CheckStall(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_o
   return 0;
 }
 
+std::string Lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+// The failures of a connect that a plain connect may cure: the TLS
+// handshake, or the connection dropped while it ran.
+bool TlsMayBeAtFault(CURLcode rc) {
+  switch (rc) {
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_USE_SSL_FAILED:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_WEIRD_SERVER_REPLY:
+      return true;
+    default:
+      return false;
+  }
+}
+
 void InitLibraryOnce() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -190,6 +235,28 @@ bool ParseFtpEndpoint(std::string_view text, FtpEndpoint& out) {
   return true;
 }
 
+bool ParseFtpTlsMode(std::string_view text, FtpTlsMode& mode) {
+  const std::string word = Lower(text);
+  if (word == "try") {
+    mode = FtpTlsMode::kTry;
+  } else if (word == "require") {
+    mode = FtpTlsMode::kRequire;
+  } else if (word == "off") {
+    mode = FtpTlsMode::kOff;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+FtpTls FtpTlsFromEnvironment() {
+  FtpTls tls;
+  if (const char* value = std::getenv("VFRIS_TLS"); value && *value)
+    if (!ParseFtpTlsMode(value, tls.mode)) tls.mode = FtpTlsMode::kRequire;
+  if (const char* value = std::getenv("VFRIS_CAFILE"); value && *value) tls.caFile = value;
+  return tls;
+}
+
 FtpEndpoint FtpServerFromEnvironment(std::string_view defaultHost) {
   FtpEndpoint server;
   server.host = std::string(defaultHost);
@@ -204,9 +271,11 @@ struct FtpSession::Impl {
   CURL* curl = nullptr;
   StallWatch watch;
   char errorBuffer[CURL_ERROR_SIZE] = {};
+  CURLcode lastCode = CURLE_OK;
 };
 
-FtpSession::FtpSession(FtpTimeouts timeouts) : timeouts_(timeouts) {}
+FtpSession::FtpSession(FtpTimeouts timeouts, FtpTls tls)
+    : timeouts_(timeouts), tls_(std::move(tls)) {}
 
 FtpSession::~FtpSession() { Close(); }
 
@@ -241,6 +310,22 @@ bool FtpSession::Open() {
   curl_easy_setopt(curl, CURLOPT_TRANSFERTEXT, 0L);
   curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kBufferSize);
   curl_easy_setopt(curl, CURLOPT_TCP_KEEPALIVE, 1L);
+  switch (tls_.mode) {
+    case FtpTlsMode::kTry:
+      curl_easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_TRY));
+      curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 0L);
+      curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 0L);
+      break;
+    case FtpTlsMode::kRequire:
+      curl_easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+      curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+      curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+      if (!tls_.caFile.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, tls_.caFile.c_str());
+      break;
+    case FtpTlsMode::kOff:
+      curl_easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_NONE));
+      break;
+  }
   lastError_.clear();
   return true;
 }
@@ -262,6 +347,7 @@ bool FtpSession::Perform(const std::string& url) {
   impl_->watch.stalled = false;
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
   const CURLcode rc = curl_easy_perform(curl);
+  impl_->lastCode = rc;
   if (rc == CURLE_OK) {
     lastError_.clear();
     return true;
@@ -310,7 +396,14 @@ bool FtpSession::Connect(const FtpEndpoint& server, std::string_view user,
   curl_easy_setopt(curl, CURLOPT_PASSWORD, passwordText.c_str());
   curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, DiscardBody);
-  const bool ok = Perform(base_);
+  bool ok = Perform(base_);
+  if (!ok && tls_.mode == FtpTlsMode::kTry && !impl_->watch.stalled &&
+      TlsMayBeAtFault(impl_->lastCode)) {
+    const std::string firstError = lastError_;
+    curl_easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_NONE));
+    ok = Perform(base_);
+    if (!ok) lastError_ = firstError + "; without TLS: " + lastError_;
+  }
   curl_easy_setopt(curl, CURLOPT_NOBODY, 0L);
   connected_ = ok;
   return ok;
@@ -332,9 +425,10 @@ bool FtpSession::Find(std::string_view remotePath, std::string& name) {
     return false;
   }
   std::string listing;
+  TextSink sink{&listing, kMaxListing};
   curl_easy_setopt(curl, CURLOPT_DIRLISTONLY, 1L);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, AppendToString);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &listing);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
   std::string url = Url(folder);
   if (url.back() != '/') url += '/';
   const bool ok = Perform(url);
@@ -357,7 +451,24 @@ bool FtpSession::Find(std::string_view remotePath, std::string& name) {
   return false;
 }
 
-bool FtpSession::Get(std::string_view remotePath, DosName localName) {
+bool FtpSession::Fetch(std::string_view remotePath, std::string& bytes, size_t maxBytes) {
+  bytes.clear();
+  if (!connected_) {
+    Fail("not connected");
+    return false;
+  }
+  CURL* curl = impl_->curl;
+  TextSink sink{&bytes, maxBytes};
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, AppendToString);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+  const bool ok = Perform(Url(remotePath));
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, nullptr);
+  if (sink.tooLong) Fail("the file is longer than " + std::to_string(maxBytes) + " bytes");
+  if (!ok) bytes.clear();
+  return ok;
+}
+
+bool FtpSession::Get(std::string_view remotePath, DosName localName, std::string_view sha256) {
   if (!connected_) {
     Fail("not connected");
     return false;
@@ -381,7 +492,9 @@ bool FtpSession::Get(std::string_view remotePath, DosName localName) {
 
   const size_t cut = target.path.find_last_of('/');
   std::string temp = target.path.substr(0, cut + 1) + "." + target.path.substr(cut + 1) + ".XXXXXX";
+  Sha256 hash;
   FileSink sink;
+  if (!sha256.empty()) sink.hash = &hash;
   sink.fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (sink.fd < 0) {
     Fail(std::string("the local file cannot be created: ") + std::strerror(errno));
@@ -397,6 +510,9 @@ bool FtpSession::Get(std::string_view remotePath, DosName localName) {
   } else if (ok && expected >= 0 && sink.written != expected) {
     Fail("the transfer ended after " + std::to_string(sink.written) + " of " +
          std::to_string(expected) + " bytes");
+    ok = false;
+  } else if (ok && sink.hash && sink.hash->FinishHex() != Lower(sha256)) {
+    Fail("the file's SHA-256 is not the one expected");
     ok = false;
   }
   // A new file gets the permissions any file created here would get.

@@ -15,6 +15,10 @@
 // server that closes the data connection early and reports success is
 // caught by comparing the size it gave (SIZE) with the bytes received.
 //
+// The session protects itself with TLS (explicit FTPS: "AUTH TLS" on the
+// ordinary port, then both the commands and every data connection
+// encrypted) as FtpTls chooses; see there.
+//
 // Remote paths are code page 852 bytes with "/" between folders and are sent
 // to the server in UTF-8; a path beginning with "/" is taken from the
 // server's root, any other from the folder the login starts in. Local names
@@ -45,6 +49,36 @@ bool ParseFtpEndpoint(std::string_view text, FtpEndpoint& out);
 // port 21.
 FtpEndpoint FtpServerFromEnvironment(std::string_view defaultHost);
 
+// Whether a session uses TLS.
+enum class FtpTlsMode {
+  // TLS for the commands and the data whenever the server offers it, the
+  // certificate not checked: the password and the files are hidden from
+  // anyone who only listens. A server without TLS is used in plain; a server
+  // that offers TLS but whose handshake fails is connected once more
+  // without it.
+  kTry,
+  // TLS for the commands and the data, the certificate checked against the
+  // system's certificate store or caFile, and the server's name or address
+  // against the certificate. Without it there is no connection.
+  kRequire,
+  // Plain FTP only.
+  kOff,
+};
+
+struct FtpTls {
+  FtpTlsMode mode = FtpTlsMode::kTry;
+  std::string caFile;  // for kRequire: the certificates to trust instead of the system's
+};
+
+// Reads a mode: "try", "require" or "off", letters without regard to case.
+// False for any other text.
+bool ParseFtpTlsMode(std::string_view text, FtpTlsMode& mode);
+
+// The TLS of a program's sessions: VFRIS_TLS chooses the mode (unset or
+// empty: kTry; a text that is no mode: kRequire, so that a mistyped setting
+// never weakens the connection), VFRIS_CAFILE the certificates to trust.
+FtpTls FtpTlsFromEnvironment();
+
 // How long a session waits.
 struct FtpTimeouts {
   long connectSeconds = 10;  // reaching the server and logging in
@@ -53,7 +87,7 @@ struct FtpTimeouts {
 
 class FtpSession {
  public:
-  explicit FtpSession(FtpTimeouts timeouts = {});
+  explicit FtpSession(FtpTimeouts timeouts = {}, FtpTls tls = {});
   ~FtpSession();
   FtpSession(const FtpSession&) = delete;
   FtpSession& operator=(const FtpSession&) = delete;
@@ -62,8 +96,9 @@ class FtpSession {
   // then).
   bool Open();
 
-  // Connects and logs in. False when the server cannot be reached, does not
-  // answer in time or refuses the login.
+  // Connects and logs in, with TLS as the session's FtpTls asks. False when
+  // the server cannot be reached, does not answer in time, refuses the
+  // login, or (kRequire) offers no TLS or no certificate that checks out.
   bool Connect(const FtpEndpoint& server, std::string_view user, std::string_view password);
 
   // Looks a remote path up: its last part is a file name, compared exactly,
@@ -76,8 +111,13 @@ class FtpSession {
   // Downloads the remote file into the local file, which is created or
   // overwritten. The local file changes only on success: the data goes to a
   // temporary file beside it that replaces it when complete and is removed
-  // otherwise. True when every byte arrived.
-  bool Get(std::string_view remotePath, DosName localName);
+  // otherwise. True when every byte arrived and, when sha256 is given (64
+  // hexadecimal digits, either case), the data's SHA-256 is that one.
+  bool Get(std::string_view remotePath, DosName localName, std::string_view sha256 = {});
+
+  // Downloads a small remote file into bytes. False when it cannot be read
+  // or is longer than maxBytes.
+  bool Fetch(std::string_view remotePath, std::string& bytes, size_t maxBytes);
 
   // Uploads the local file under the remote path (a file there is replaced).
   // True when the server stored every byte.
@@ -95,7 +135,10 @@ class FtpSession {
   std::string Url(std::string_view remotePath) const;
   void Fail(std::string text);
 
+  bool PerformConnect();
+
   FtpTimeouts timeouts_;
+  FtpTls tls_;
   std::unique_ptr<Impl> impl_;
   std::string base_;  // "ftp://host:port/"
   bool connected_ = false;

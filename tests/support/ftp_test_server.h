@@ -33,21 +33,41 @@ inline std::string ReadFile(const std::filesystem::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// How the test server runs (see scripts/ftp_server.py).
+struct ServerOptions {
+  std::string mode = "normal";  // "normal", "stall" or "close"
+  long after = 4096;            // the bytes sent before the fault
+  std::string only;             // the one file name the fault touches
+  std::string password = "kelvarin";
+  std::string tls = "none";     // "none", "offer", "require" or "broken"
+  std::string cert;             // the certificate file, made when missing
+  std::string log;              // the file the server logs logins and downloads to
+};
+
 class Server {
  public:
-  // mode: "normal", "stall" or "close" (see the script); after: the bytes
-  // sent before the fault; only: the one file name the fault touches.
   explicit Server(const std::string& root, const std::string& mode = "normal", long after = 4096,
-                  const std::string& only = "", const std::string& password = "kelvarin") {
+                  const std::string& only = "", const std::string& password = "kelvarin")
+      : Server(root, ServerOptions{mode, after, only, password}) {}
+
+  Server(const std::string& root, const ServerOptions& o) {
     int fds[2];
     if (::pipe(fds) != 0) return;
     const std::string script = SourceRoot() + "/scripts/ftp_server.py";
     std::vector<std::string> args = {"/usr/bin/python3", script,     "--root",  root,
-                                     "--mode",           mode,       "--after", std::to_string(after),
-                                     "--password",       password};
-    if (!only.empty()) {
+                                     "--mode",           o.mode,     "--after", std::to_string(o.after),
+                                     "--password",       o.password, "--tls",   o.tls};
+    if (!o.only.empty()) {
       args.push_back("--only");
-      args.push_back(only);
+      args.push_back(o.only);
+    }
+    if (!o.cert.empty()) {
+      args.push_back("--cert");
+      args.push_back(o.cert);
+    }
+    if (!o.log.empty()) {
+      args.push_back("--log");
+      args.push_back(o.log);
     }
     pid_ = ::fork();
     if (pid_ == 0) {
