@@ -17,6 +17,7 @@
 #include "maint/field_input.h"
 #include "maint/maint_screen.h"
 #include "maint/record_forms.h"
+#include "maint/record_search.h"
 #include "maint/record_store.h"
 #include "platform/dos_dir.h"
 #include "platform/screen.h"
@@ -443,7 +444,7 @@ void MaintainRecords() {
   std::vector<uint8_t> work(static_cast<size_t>(std::max<int>(c.WorkLen, 0)), 0);
   ClearWorkRecord(c.Fields, work);
   ui::KeySet endKeys;
-  for (uint8_t k : {kEnter, kEsc, uint8_t('C'), uint8_t('J'), uint8_t('R'),
+  for (uint8_t k : {kEnter, kEsc, uint8_t('C'), uint8_t('J'), uint8_t('K'), uint8_t('R'),
                     uint8_t('T'), keys::kIns, keys::kDel, kFilterKey}) {
     endKeys.set(k);
   }
@@ -478,6 +479,9 @@ void MaintainRecords() {
       }
       case 'C':
         GroupCorrect(work);
+        break;
+      case 'K':
+        SearchByKey(work);
         break;
       case 'R':
         AddRecords(work, kAddLegend, ui::KeySet(), ui::KeySet());

@@ -11,6 +11,7 @@
 #include "engine/index_file.h"
 #include "engine/locking.h"
 #include "engine/status.h"
+#include "maint/field_input.h"
 #include "maint/param_file.h"
 #include "maint/search_file.h"
 #include "text/literal.h"
@@ -229,7 +230,13 @@ bool Remove(std::span<uint8_t> work, bool flush, bool quiet) {
   if (index && engine::UsedRecords(c.Data) != 0 && nextRef > 0) {
     c.RecordNo = nextRef;
     c.LastKey = nextKey;
-    if (ReadCurrent(c.RecordNo, work)) c.LastKey = KeyValue(c, c.SearchOrder, work);
+    if (ReadCurrent(c.RecordNo, work)) {
+      c.LastKey = KeyValue(c, c.SearchOrder, work);
+      // A screen without a list shows the new current record in its form.
+      if (c.ListWindow[0] == 0 && c.FormState && c.FormState->Open) {
+        DrawPageFields(c.Fields, 1, work);
+      }
+    }
     PositionCurrent(c);
   }
   return true;
