@@ -39,7 +39,14 @@
 
 namespace engine {
 
+// A descriptor stays where it was opened: the open-file table keeps its
+// address (and an index's), so it can be neither copied nor moved. Hold
+// several in a fixed array or through pointers, never in a growing vector.
 struct DataFile {
+  DataFile() = default;
+  DataFile(const DataFile&) = delete;
+  DataFile& operator=(const DataFile&) = delete;
+
   platform::DosFile Handle;  // the OS file (closed when not open)
   int32_t RecLen = 0;
   std::string Name;          // as attached: after locating, up to 255 characters

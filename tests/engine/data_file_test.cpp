@@ -2,6 +2,9 @@
 // the counts, the open modes and the refusals.
 #include <sys/stat.h>
 
+#include <type_traits>
+
+#include "engine/index_file.h"
 #include "engine_fixture.h"
 #include "text/literal.h"
 
@@ -11,6 +14,16 @@ namespace {
 using namespace text::literals;
 
 constexpr int kLen = 20;
+
+// The open-file table keeps the addresses of the descriptors: a copy would
+// share the OS file behind the table's back, and a move (a growing
+// std::vector of them) would leave the table pointing at freed memory.
+template <typename Descriptor>
+constexpr bool kStaysInPlace =
+    !std::is_copy_constructible_v<Descriptor> && !std::is_move_constructible_v<Descriptor> &&
+    !std::is_copy_assignable_v<Descriptor> && !std::is_move_assignable_v<Descriptor>;
+static_assert(kStaysInPlace<DataFile>);
+static_assert(kStaysInPlace<IndexFile>);
 
 class DataFileTest : public EngineTest {};
 
