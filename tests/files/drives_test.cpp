@@ -140,7 +140,7 @@ TEST_F(DrivesTest, RememberedConnectionsFollowFstabAndTheMountTable) {
                                                        "S: \\\\srv2\\export"}));
   lists::ReleaseRows(list);
   // Without a readable fstab there is nothing remembered.
-  platform::SetMountConfig({H("/etc/none"), mountinfo_, "false"});
+  platform::SetMountConfig({etc_ + "/none", mountinfo_, "false"});
   EXPECT_FALSE(RememberedNetworkDrives(entries));
   EXPECT_TRUE(entries.empty());
   EXPECT_TRUE(DrivePresent('N'));

@@ -1,5 +1,6 @@
-// DriveTest with a stand-in fstab, mount table and mount command in the
-// drive's folder, and a folder of "removable media" there.
+// DriveTest with a stand-in fstab, mount table and mount command beside the
+// drive's folder, and the drive's "media" folder as the place of removable
+// media.
 #pragma once
 
 #include <sys/stat.h>
@@ -28,10 +29,11 @@ class NetDriveTest : public DriveTest {
  protected:
   void SetUp() override {
     DriveTest::SetUp();
-    fs::create_directories(H("/etc"));
-    fs::create_directories(H("/media"));
-    fstab_ = H("/etc/fstab");
-    mountinfo_ = H("/etc/mountinfo");
+    // The stand-ins live beside the drive's folder, not on the drive.
+    etc_ = root_ + "_etc";
+    fs::create_directories(etc_);
+    fstab_ = etc_ + "/fstab";
+    mountinfo_ = etc_ + "/mountinfo";
     WriteHost(fstab_, "# nothing yet\n");
     WriteHost(mountinfo_, "");
     UseMountCommand("exit 1");
@@ -43,11 +45,13 @@ class NetDriveTest : public DriveTest {
     ui::BeforeWaitHook = nullptr;
     platform::SetMountConfig({});
     platform::SetRemovableMediaFolders({"/media", "/run/media"});
+    std::error_code ec;
+    fs::remove_all(etc_, ec);
     DriveTest::TearDown();
   }
   // The mount command: a shell script with this body ("$1" is the folder).
   void UseMountCommand(const std::string& body) {
-    const std::string script = H("/etc/mount.sh");
+    const std::string script = etc_ + "/mount.sh";
     WriteHost(script, "#!/bin/sh\n" + body + "\n");
     chmod(script.c_str(), 0755);
     platform::SetMountConfig({fstab_, mountinfo_, script});
@@ -67,7 +71,7 @@ class NetDriveTest : public DriveTest {
     return false;
   }
 
-  std::string fstab_, mountinfo_;
+  std::string etc_, fstab_, mountinfo_;
 };
 
 }  // namespace files_testing
