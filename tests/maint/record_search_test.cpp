@@ -278,3 +278,53 @@ TEST_F(SearchTest, NumericPatternsCompareTheFormattedValue) {
 
 }  // namespace
 }  // namespace maint::testing
+
+namespace maint::testing {
+namespace {
+
+TEST_F(SearchTest, DuplicateKeysAreFoundInTheIndex) {
+  MaintContext* c = Load(Line("Anna", "Pécs", "00001") + Line("Bela", "Vác", "00002"));
+  std::vector<uint8_t> old = work;
+  struct Case {
+    uint8_t mode;
+    std::string oldNev, nev;
+    int key;
+  };
+  const Case cases[] = {
+      {1, "", "bela", 1},  {1, "", "zoli", 0},          // a new record
+      {0, "bela", "bela", 0},                          // a key left as it was
+      {0, "anna", "bela", 1}, {0, "anna", "Anna", 0},  // changed to another's
+  };
+  for (const Case& t : cases) {
+    SCOPED_TRACE(t.nev);
+    std::memcpy(old.data(), (t.oldNev + std::string(10 - t.oldNev.size(), ' ')).data(), 10);
+    std::memcpy(work.data(), (t.nev + std::string(10 - t.nev.size(), ' ')).data(), 10);
+    std::string text;
+    EXPECT_EQ(HasDuplicateKey(t.mode, old, work, text), t.key);
+    if (t.key) EXPECT_EQ(text, "BELA      ");
+  }
+  (void)c;
+}
+
+TEST_F(SearchTest, TheMaintenanceHookRefusesADuplicateKeyAndStaysInTheForm) {
+  MaintContext* c = Load(Line("Anna", "Pécs", "00001") + Line("Bela", "Vác", "00002"));
+  static int events = 0;
+  events = 0;
+  c->Event = [](uint8_t, int16_t event, FieldDef*&, const ui::KeySet&, uint8_t&, bool&,
+                std::span<const uint8_t>, std::span<uint8_t>) {
+    if (event == 99) ++events;
+  };
+  Type("bela");
+  Keys({k::kF10});
+  Keys({k::kEnter});  // the message
+  Type("z");          // a new text for the first field
+  Keys({k::kF10});
+  EXPECT_EQ(Run(c, 1, {}, {}, MaintFormHook), k::kF10);
+  EXPECT_TRUE(Seen("Ismétlödö kulcs!"));
+  EXPECT_TRUE(Seen("BELA"));
+  EXPECT_EQ(Nev(), "Z         ");
+  EXPECT_EQ(events, 1);  // the context's own hook only for the record stored
+}
+
+}  // namespace
+}  // namespace maint::testing
