@@ -106,6 +106,16 @@ TEST(WindowsRemoteNameTest, Table) {
     EXPECT_EQ(platform::WindowsRemoteName(source), remote) << source;
 }
 
+TEST(VirtualFileSystemTest, Table) {
+  const std::pair<const char*, bool> cases[] = {
+      {"/proc", true}, {"/proc/self", true}, {"/sys/kernel", true}, {"/dev", true},
+      {"/dev/shm", true}, {"/", false},      {"/tmp", false},       {"/usr", false},
+      {"/no/such/folder", true},  // what cannot be examined is not entered
+  };
+  for (const auto& [folder, isVirtual] : cases)
+    EXPECT_EQ(platform::OnVirtualFileSystem(folder), isVirtual) << folder;
+}
+
 TEST_F(DrivesTest, RememberedConnectionsFollowFstabAndTheMountTable) {
   MakeTree({"net/", "nfs/", "local/", "spaced dir/"});
   AddFstab("//srv/share " + H("/net") + " cifs user,noauto 0 0");
