@@ -71,8 +71,8 @@ int main(int argc, char** argv) {
   console::FillRect(1, 1, 80, 25, 0xB0, 0x17);
   console::PutText(" filesdemo: r = futtatás, p = szünettel, k = szünet a sorban, c = CD, q = vége "_cp,
                    1, 1, 0x1E);
-  console::PutText(" d = egység, o = másik egység, b = fájlok, i = programmappa, a = archívum, s = keres "_cp,
-                   1, 2, 0x1E);
+  console::PutText(" d egység  o másik egység  b fájlok  i programmappa  a archívum  s keresés "_cp,
+                   25, 1, 0x1E);
   console::UnlockUpdates();
   console::SetTextAttr(0x2F);
   ui::Window box(10, 6, 70, 18);
