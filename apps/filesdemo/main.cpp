@@ -111,8 +111,15 @@ int main(int argc, char** argv) {
       logCwd();
     }
     if (key == 's') {
+      // The search shows its progress on rows 23 and 24 of the text window:
+      // the whole screen here, not the box.
+      ui::ScreenState state;
+      ui::SaveScreenState(state);
+      console::SetTextWindow(1, 1, 80, 25);
       std::string found;
       updater::FindFolderOnDrive(found, find);
+      ui::RestoreScreenState(state);
+      console::FillRect(1, 23, 80, 24, 0xB0, 0x17);
       Log("find " + found);
       logCwd();
     }
