@@ -231,6 +231,26 @@ TEST_F(BrowserTest, Messages) {
   EXPECT_EQ(platform::CurrentFolder(), "T:\\home");
 }
 
+// Removes the folder "gone" of the running test once the browser waits for
+// its first key: a folder listed a moment ago that cannot be entered now.
+std::string folderToRemove;
+void RemoveFolderOnFirstWait() {
+  files_testing::RecordScreen();
+  if (!folderToRemove.empty()) fs::remove_all(folderToRemove);
+  folderToRemove.clear();
+}
+
+TEST_F(BrowserTest, FolderThatCannotBeEnteredGoesToTheDrivesRoot) {
+  MakeTree({"a/gone/", "a/stay.txt", "r.txt"});
+  folderToRemove = H("/a/gone");
+  ui::BeforeWaitHook = RemoveFolderOnFirstWait;
+  // In T:\a: "..", "gone", stay.txt; "gone" fails, the root is listed.
+  Keys({kDownKey, kEnterKey, kEnterKey, kEndKey, kEnterKey});
+  EXPECT_EQ(Browse("T:\\a\\"), "T:\\r.txt");
+  EXPECT_NE(AllShown().find(kInvalidPathMessage), std::string::npos);
+  EXPECT_EQ(platform::CurrentFolder(), "T:\\");
+}
+
 TEST_F(BrowserTest, PickFileKeepsThePathUnlessSomethingIsChosen) {
   MakeTree({"a/f.txt"});
   std::string path = "T:\\a\\f.txt   ";
