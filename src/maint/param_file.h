@@ -26,6 +26,7 @@
 //   L             the layout line: form window and commands; every line
 //                 after it is a label line (text "@" row)
 //   anything else a comment
+// docs/parameter_files.md describes them for the writers of such files.
 #pragma once
 
 #include <string>

@@ -8,8 +8,11 @@ namespace maint {
 
 namespace {
 
-// Codes of a read that another station's lock refused for now.
-bool Refused(platform::IoCode rc) { return rc == 5 || rc == 162; }
+// Codes of a read that another station's lock refused for now: 5 and 162,
+// and 100, which the platform gives for a range another open file has
+// locked (the reads here ask for the count read, so a true end of the file
+// comes back as a short count with code 0, never as 100).
+bool Refused(platform::IoCode rc) { return rc == 5 || rc == 100 || rc == 162; }
 
 // Tries a read again while it is refused, pausing 20 ms between tries, for
 // about ten seconds.

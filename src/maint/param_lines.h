@@ -27,9 +27,9 @@ inline unsigned char ParamTextMask(size_t i) { return static_cast<unsigned char>
 inline constexpr unsigned char kParamLengthMask = 0x42;
 
 // Reads one line at the file's position; false at the end of the file (or
-// a cut record). A read that another station's lock refuses (codes 5 and
-// 162) is tried again after a pause, for about ten seconds; a read that
-// still fails then ends the file like its end.
+// a cut record). A read that another station's lock refuses is tried again
+// after a pause, for about ten seconds; a read that still fails then ends
+// the file like its end.
 bool ReadParamLine(platform::DosFile& file, std::string& line);
 // The same rule, under the name the text-list helpers use.
 bool ReadScrambledLine(platform::DosFile& file, std::string& line);

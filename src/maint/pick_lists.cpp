@@ -20,13 +20,15 @@ void RecordList::Add(const void* record) {
 
 bool RecordList::Get(int index, void* buffer) const {
   if (index < 0 || index >= Count()) return false;
-  std::memcpy(buffer, items_[static_cast<size_t>(index)].data(), static_cast<size_t>(itemSize_));
+  if (itemSize_ > 0)
+    std::memcpy(buffer, items_[static_cast<size_t>(index)].data(), static_cast<size_t>(itemSize_));
   return true;
 }
 
 bool RecordList::Put(int index, const void* buffer) {
   if (index < 0 || index >= Count()) return false;
-  std::memcpy(items_[static_cast<size_t>(index)].data(), buffer, static_cast<size_t>(itemSize_));
+  if (itemSize_ > 0)
+    std::memcpy(items_[static_cast<size_t>(index)].data(), buffer, static_cast<size_t>(itemSize_));
   return true;
 }
 

@@ -49,7 +49,7 @@ void BuildSearchRecord(const MaintContext& context, std::span<const uint8_t> fil
     for (size_t i = 0; i < 5 && i < out.size(); ++i) out[i] = fileRecord[i];
   }
   const size_t n = std::min(out.size(), search.size());
-  std::memcpy(search.data(), out.data(), n);
+  if (n > 0) std::memcpy(search.data(), out.data(), n);
 }
 
 void BuildSearchRecord(std::span<const uint8_t> fileRecord, std::span<uint8_t> search,

@@ -572,3 +572,45 @@ TEST_F(MaintTest, CurrentContextStaysAsItWas) {
 
 }  // namespace
 }  // namespace maint::testing
+
+namespace maint::testing {
+namespace {
+
+TEST_F(MaintTest, AReadRefusedByAnotherStationsLockIsTriedAgain) {
+  WriteParam("W.tr4", {"*S", " C 4 P1 X1 Y10 *EGY", " C 6 P5 X2 Y10 *KETTO"});
+  engine::testing::Channel ch;
+  const pid_t station = engine::testing::Station([&] {
+    platform::DosFile f;
+    if (platform::OpenFile("W.tr4", platform::Access::ReadWrite, platform::Share::DenyNone,
+                           platform::Disposition::OpenExisting, f) != 0 ||
+        f.LockByte(5) != 0) {
+      ch.TellParent('x');
+      return 1;
+    }
+    ch.TellParent('l');
+    ch.FromParent();
+    usleep(300 * 1000);
+    f.UnlockByte(5);
+    return 0;
+  });
+  const char started = ch.FromChild();
+  {
+    platform::DosFile probe;
+    char b[8];
+    EXPECT_EQ(platform::OpenFile("W.tr4", platform::Access::Read, platform::Share::DenyNone,
+                                 platform::Disposition::OpenExisting, probe),
+              0);
+    EXPECT_NE(probe.Read(b, 8), 0);  // the lock refuses the read for now
+  }
+  ch.TellChild('g');
+  ASSERT_EQ(started, 'l');
+  bool ok = false;
+  MaintContext* c = Open("W/S X $NEMNYIT$", &ok);
+  EXPECT_EQ(engine::testing::WaitStation(station), 0);
+  ASSERT_TRUE(ok);
+  ASSERT_EQ(c->Fields.size(), 2u);
+  EXPECT_EQ(c->Fields[1].Name, "KETTO");
+}
+
+}  // namespace
+}  // namespace maint::testing
