@@ -22,6 +22,8 @@
 //       Rebuilds every index of the data file from the section's keys, with
 //       the progress on the terminal: OPENSTRING is "name[/section] data
 //       [index2 [index3]]" as for a maintenance screen; name.pr4 must exist.
+//       The search file (data + ".LDX"), when the section has one, is made
+//       anew from the data file too.
 //
 // Exit code 0 on success, 1 with a one-line message on standard error
 // otherwise.
@@ -39,6 +41,8 @@
 #include "engine/toolkit_host.h"
 #include "maint/fields.h"
 #include "maint/index_rebuild.h"
+#include "maint/param_file.h"
+#include "maint/search_file.h"
 #include "maint/param_file.h"
 #include "maint/param_lines.h"
 #include "platform/cp852.h"
@@ -241,6 +245,18 @@ int Rebuild(const std::string& openUtf8) {
   }
   std::fflush(stdout);
   if (!all) Fail("an index was not built (numbers out of range, or the data file is missing)");
+  // The search file is made anew from the data file as well: a program
+  // stopped in the middle of a correction may have left a search record of
+  // the record's old values where the counts cannot show it.
+  maint::MaintContext c;
+  if (maint::OpenMaintContext(c, open, nullptr, nullptr)) {
+    if (c.SearchOpen) {
+      maint::RebuildSearchFile(c, c.DataName);
+      std::printf("%s.LDX: made anew\n", Utf8(c.DataName).c_str());
+    }
+    maint::CloseMaintContext(c);
+  }
+  std::fflush(stdout);
   return 0;
 }
 
