@@ -190,6 +190,13 @@ bool OpenMaintContext(MaintContext& context, std::string_view openString, EventH
                "I");
   }
   if (openString.empty()) return false;
+  // A context opened again gives its files back first: the engine's table
+  // must not keep descriptors that are about to be reused.
+  if (context.DataOpen || context.SearchOpen ||
+      std::find(context.IndexOpen.begin(), context.IndexOpen.end(), true) !=
+          context.IndexOpen.end()) {
+    CloseMaintContext(context);
+  }
 
   MaintContext* const saved = CurrentContext;
   ClearContext(context);

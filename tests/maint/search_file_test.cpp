@@ -10,6 +10,7 @@
 
 #include "engine/data_file.h"
 #include "engine/index_file.h"
+#include "engine/open_files.h"
 #include "maint/maint_fixture.h"
 #include "maint/search_file.h"
 
@@ -139,6 +140,17 @@ TEST_F(SearchFileTest, EveryFileNeedsItsName) {
   EXPECT_TRUE(c->Indexes[1].AllowDuplicates);
   EXPECT_TRUE(std::filesystem::exists(Host("NEVEK.idx")));
   EXPECT_FALSE(c->SearchOpen);  // no field is marked for the search file
+}
+
+TEST_F(SearchFileTest, AContextOpenedAgainClosesItsFilesFirst) {
+  MaintContext* c = OpenT();
+  const int files = engine::OpenFileCount();
+  EXPECT_EQ(files, 3);
+  ASSERT_TRUE(OpenMaintContext(*c, "P/T ADAT", nullptr, nullptr));
+  EXPECT_EQ(engine::OpenFileCount(), files);
+  ASSERT_TRUE(OpenMaintContext(*c, "P/KET ADAT NEVEK", nullptr, nullptr));
+  EXPECT_EQ(engine::OpenFileCount(), 3);  // data file and two indexes, no search file
+  EXPECT_FALSE(c->SearchOpen);
 }
 
 TEST_F(SearchFileTest, OpeningFilesCanBeSwitchedOff) {
