@@ -16,6 +16,7 @@
 //                                    name", "? M old new name", "? D code")
 //                                    and "!" once it is finished; JOURNAL
 //                                    is made once the files are open
+//   maintstation seed DIR N             adds the customers K001 .. KN (N of them)
 //   maintstation verify DIR             checks that both indexes hold exactly the
 //                                    keys of the live records and pass the
 //                                    engine's full check, and that the search
@@ -257,6 +258,30 @@ int Store(char** argv) {
   }
 }
 
+// --- Records to start from -----------------------------------------------------
+
+int Seed(char** argv) {
+  StartQuiet();
+  EnterFolders(argv[0], argv[2]);
+  auto context = OpenContext();
+  maint::MaintContext& c = *context;
+  maint::CurrentContext = &c;
+  const int n = std::atoi(argv[3]);
+  for (int i = 1; i <= n; ++i) {
+    auto work = NewWork(c);
+    char code[16];
+    std::snprintf(code, sizeof code, "K%03d", i % 1000);
+    SetText(c, "KOD", work, code);
+    SetText(c, "NEV", work, "Vevő "_cp + std::to_string(i));
+    SetText(c, "VAROS", work, "Pécs"_cp);
+    maint::StoreNewRecordQuiet(work, false);
+  }
+  maint::CurrentContext = nullptr;
+  maint::CloseMaintContext(c);
+  engine::StopEngine();
+  platform::StopProgram(0);
+}
+
 // --- The check ------------------------------------------------------------------------
 
 int Verify(int argc, char** argv) {
@@ -313,8 +338,12 @@ int main(int argc, char** argv) {
     return Store(argv);
   }
   if (command == "verify") return Verify(argc, argv);
+  if (command == "seed") {
+    if (argc != 4) Fail("usage: maintstation seed DIR N");
+    return Seed(argv);
+  }
   if (command == "browse") return Screen(argc, argv, true);
-  if (argc > 2) Fail("usage: maintstation [DIR] | browse [DIR] | store DIR SEED JOURNAL | verify DIR");
+  if (argc > 2) Fail("usage: maintstation [DIR] | browse [DIR] | seed DIR N | store DIR SEED JOURNAL | verify DIR");
   // "maintstation DIR": the argument is the folder.
   if (argc == 2) {
     char* args[] = {argv[0], const_cast<char*>("show"), argv[1], nullptr};
