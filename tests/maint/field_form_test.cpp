@@ -235,3 +235,23 @@ TEST_F(FieldFormTest, ViewModeShowsThePagesUntilEsc) {
 
 }  // namespace
 }  // namespace maint::testing
+
+namespace maint::testing {
+namespace {
+
+TEST_F(FieldFormTest, AClickOnABoxMovesToThatField) {
+  MaintContext* c = Section({" C 2 X1 Y10 *A", " C 2 X2 Y10 E1 *B", " C 2 X3 Y10 *C"});
+  ui::MousePresent = 1;
+  ui::SetMousePos(1, 1);
+  ui::ShowMouse();
+  // The inside starts at (2, 2): field C's box is at column 11 of row 4.
+  guard->At(2, ui::testing::Press(11, 4));
+  guard->At(2, ui::testing::Release(11, 4));
+  Type("qq");
+  Keys({console::keys::kF10});
+  EXPECT_EQ(Run(c, 1), console::keys::kF10);
+  EXPECT_EQ(Work(1, 6), "    QQ");
+}
+
+}  // namespace
+}  // namespace maint::testing
