@@ -186,9 +186,11 @@ TEST_F(CheckedOpenTest, TooManyOpenFiles) {
        }, "TUL SOK NYITOTT FILE, ERTESITSE A FEJLESZTOT", true},
   };
   // The message box is drawn while no descriptor is free. The sanitizer's
-  // check of a window's dynamic type needs a pipe the first time it meets the
-  // type, so one box is shown first, with descriptors to spare.
+  // check of an object's dynamic type needs a pipe the first time it meets the
+  // type, so one box is shown and the host called first, with descriptors to
+  // spare.
   ui::Prompt("x", "");
+  CurrentHost().WaitPolled();
   Shown.clear();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
