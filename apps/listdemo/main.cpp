@@ -136,8 +136,9 @@ int Churn(int seconds) {
   std::vector<uint8_t> r(kRecLen);
   while (std::chrono::steady_clock::now() < end) {
     std::string key = KeyOf(static_cast<int>(random() % span));
+    std::string found = key;  // a search that fails may leave another key here
     int32_t ref = 0;
-    engine::FindKey(ix, ref, key);
+    engine::FindKey(ix, ref, found);
     if (engine::OpOk) {
       engine::ReadRecordForUpdate(d, ref, r.data());
       engine::DeleteKey(ix, ref, key);

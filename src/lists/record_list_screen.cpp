@@ -7,6 +7,7 @@
 
 #include "engine/data_file.h"
 #include "engine/index_file.h"
+#include "engine/locking.h"
 #include "engine/status.h"
 #include "lists/list_core.h"
 #include "lists/record_list.h"
@@ -19,7 +20,7 @@ FileRecordLoader loader = nullptr;
 FileRecordStorer storer = nullptr;
 
 // How often an entry whose index changed while its record was read is looked
-// up again before the read is taken as it is.
+// up again before the header lock is taken for the last look-up.
 constexpr int kRereadTries = 4;
 
 // The first length(bound) characters of key compared with bound, byte-wise.
@@ -218,13 +219,21 @@ class RecordSource : public core::ListSource {
   // Reads the record of the entry (ref, key) just found. Another station
   // may have changed the index since the entry was found (a deleted record's
   // slot may even hold a new record by now): then the entry is looked up
-  // again, and a record whose entry has gone counts as not there.
+  // again, and a record whose entry has gone counts as not there. While
+  // changes keep coming, the last look-up and read are made under the
+  // index's header lock, which every change of the index holds.
   bool ReadEntry(int32_t ref, const std::string& key) {
-    for (int tries = 0;; ++tries) {
+    for (int tries = 1;; ++tries) {
       const bool live = ReadItem(ref);
-      if (!OthersMayChange() || tries >= kRereadTries) return live;
+      if (!OthersMayChange()) return live;
       uint32_t now = 0;
       if (engine::ReadChangeCount(*index_, now) && now == index_->PathCount) return live;
+      if (tries >= kRereadTries) {
+        const bool held = engine::HoldHeaderForSearch(*index_);
+        const bool there = Locate(ref, key, true) && ReadItem(ref);
+        if (held) engine::ReleaseHeaderHold(*index_);
+        return there;
+      }
       if (!Locate(ref, key, true)) return false;
     }
   }

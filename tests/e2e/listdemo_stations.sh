@@ -50,6 +50,22 @@ send Down Down Enter
 third=$(echo "$want" | sed -n 3p)
 wait_for "shows 'Választott: $third'" || fail "Enter did not name $third"
 
+# A click on the sixth row moves the highlight there; a double click on the
+# eighth chooses it at once.
+send Home
+sleep 0.3
+click 20 10
+sleep 0.3
+send Enter
+sixth=$(echo "$want" | sed -n 6p)
+wait_for "shows 'Választott: $sixth'" || fail "a click and Enter did not choose $sixth"
+# (the second press must come alone, within a quarter of a second)
+send -l $'\e[<0;20;12M\e[<0;20;12m'
+send -l $'\e[<0;20;12M'
+send -l $'\e[<0;20;12m'
+eighth=$(echo "$want" | sed -n 8p)
+wait_for "shows 'Választott: $eighth'" || fail "a double click did not choose $eighth"
+
 send Escape
 wait_for "[ -s $WORK/rc ]" || fail "Esc did not end the program"
 [ "$(cat "$WORK/rc")" = 0 ] || fail "exit code $(cat "$WORK/rc")"

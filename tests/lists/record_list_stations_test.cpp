@@ -45,7 +45,7 @@ void CheckedFormat(std::string& line, int lineNo, int16_t& fc, void* item, int32
 
 // The other station: deletes and adds records a few keys around the
 // highlighted one until it is told to stop. Returns its failures.
-int ChangeAround(Shared& shared) {
+int ChangeAround(Shared& shared, bool duplicates) {
   engine::testing::testHost->onStop = [](int code) {
     std::fprintf(stderr, "changing station stopped by a fatal report, code %d\n", code);
     std::FILE* log = std::fopen("DAVADAR.ERR", "r");
@@ -57,7 +57,7 @@ int ChangeAround(Shared& shared) {
   engine::IndexFile index;
   engine::OpenDataFile(data, "LISTA.DAT", kRecLen);
   if (!engine::OpOk) return 1;
-  engine::OpenIndex(index, "LISTA.IDX", kKeyLength, false);
+  engine::OpenIndex(index, "LISTA.IDX", kKeyLength, duplicates);
   if (!engine::OpOk) return 1;
   std::mt19937 random(7);
   int failures = 0;
@@ -65,8 +65,9 @@ int ChangeAround(Shared& shared) {
     const int n = std::clamp(shared.highlight.load() + static_cast<int>(random() % 13) - 6, 0,
                              2 * kRecords);
     std::string key = NumberKey(n);
+    std::string found = key;  // a search that fails leaves the next key here
     int32_t ref = 0;
-    engine::FindKey(index, ref, key);
+    engine::FindKey(index, ref, found);
     Bytes r(kRecLen);
     if (engine::OpOk) {
       // As a station deletes: the record held, its key removed, then the
@@ -93,7 +94,9 @@ int ChangeAround(Shared& shared) {
   return failures;
 }
 
-class ListStationsTest : public RecordListTest {
+// With unique keys, and with an index that allows equal keys (the other
+// station still adds each key once, so that the rows' order is strict).
+class ListStationsTest : public RecordListTest, public ::testing::WithParamInterface<bool> {
  protected:
   void SetUp() override {
     RecordListTest::SetUp();
@@ -111,6 +114,8 @@ class ListStationsTest : public RecordListTest {
   // One move: the key, then the list ends at the next key that moves the
   // highlight (or at Esc). The rows shown must stand in key order.
   void Move(uint8_t key) {
+    std::string before;
+    for (int y = 1; y <= kHeight; ++y) before += Line(y) + (y == highRow ? " <" : "") + "\n";
     console::PendingKeyText.clear();
     Type({key, kEsc});
     record.assign(kRecLen, 0);
@@ -119,14 +124,28 @@ class ListStationsTest : public RecordListTest {
                 nullptr, nullptr);
     console::PendingKeyText.clear();
     const std::vector<std::string> keys = ShownKeys();
-    for (size_t i = 1; i < keys.size(); ++i)
-      ASSERT_LT(keys[i - 1], keys[i]) << "rows out of key order after key " << int{key};
+    const std::vector<int> numbers = ShownNumbers();
+    // Equal keys stand in the order of their record numbers: a row read
+    // before its record was deleted and the key added again as a new record
+    // may stand next to the new one.
+    for (size_t i = 1; i < keys.size(); ++i) {
+      const bool ordered = keys[i - 1] < keys[i] ||
+                           (GetParam() && keys[i - 1] == keys[i] && numbers[i - 1] < numbers[i]);
+      ASSERT_TRUE(ordered) << "rows out of order after key " << int{key} << ": " << keys[i - 1]
+                           << " (" << numbers[i - 1] << ") before " << keys[i] << " ("
+                           << numbers[i] << ")\nbefore:\n" << before << "after:\n" << Screen();
+    }
     if (currentItem != 0) {
       ASSERT_GE(highRow, 1);
       ASSERT_LE(static_cast<size_t>(highRow), keys.size());
       EXPECT_EQ(keys[highRow - 1], currentKey);
       EXPECT_EQ(ShownNumbers()[highRow - 1], currentItem);
     }
+  }
+  static std::string Screen() {
+    std::string s;
+    for (int y = 1; y <= kHeight; ++y) s += Line(y) + "\n";
+    return s;
   }
   static std::vector<std::string> ShownKeys() {
     std::vector<std::string> keys;
@@ -152,15 +171,17 @@ class ListStationsTest : public RecordListTest {
   Shared* shared = nullptr;
 };
 
-TEST_F(ListStationsTest, RowsAreLiveRecordsInKeyOrderWhileAnotherStationChangesThem) {
-  MakeFiles();
+TEST_P(ListStationsTest, RowsAreLiveRecordsInKeyOrderWhileAnotherStationChangesThem) {
+  const bool duplicates = GetParam();
+  MakeFiles(duplicates);
   for (int i = 0; i < kRecords; ++i) Add(NumberKey(2 * i));
   engine::CloseIndex(index);
   engine::CloseDataFile(data);
-  const pid_t other = engine::testing::Station([this] { return ChangeAround(*shared); });
+  const pid_t other =
+      engine::testing::Station([this, duplicates] { return ChangeAround(*shared, duplicates); });
   engine::OpenDataFile(data, "LISTA.DAT", kRecLen);
   ASSERT_TRUE(engine::OpOk);
-  engine::OpenIndex(index, "LISTA.IDX", kKeyLength, false);
+  engine::OpenIndex(index, "LISTA.IDX", kKeyLength, duplicates);
   ASSERT_TRUE(engine::OpOk);
 
   const std::vector<uint8_t> pattern = {kDown, kDown, kPgDn, kDown, kUp,   kPgUp, kDown,
@@ -170,7 +191,7 @@ TEST_F(ListStationsTest, RowsAreLiveRecordsInKeyOrderWhileAnotherStationChangesT
     Move(pattern[i % pattern.size()]);
     if (currentItem != 0) shared->highlight = std::atoi(currentKey.c_str() + 1);
     // Let the other station work a little between the moves as well.
-    for (int wait = 0; wait < 20000 && shared->changes.load() < i * 3; ++wait) usleep(100);
+    for (int wait = 0; wait < 20000 && !shared->stop.load() && shared->changes.load() < i * 3; ++wait) usleep(100);
   }
   shared->stop = 1;
   EXPECT_EQ(engine::testing::WaitStation(other), 0);
@@ -191,6 +212,11 @@ TEST_F(ListStationsTest, RowsAreLiveRecordsInKeyOrderWhileAnotherStationChangesT
   }
   EXPECT_EQ(listed, LiveKeys());
 }
+
+INSTANTIATE_TEST_SUITE_P(Keys, ListStationsTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "EqualKeysAllowed" : "UniqueKeys";
+                         });
 
 }  // namespace
 }  // namespace lists

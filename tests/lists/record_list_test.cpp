@@ -302,5 +302,51 @@ TEST_F(ListRecordsTest, AShiftRereadsTheRowsAndDropsDeletedRecords) {
   EXPECT_EQ(ShownNumbers(), (std::vector<int>{1, 2, 4, 5, 6, 7, 8, 9, 10, 11}));
 }
 
+
+// Records with equal keys stand in the order of their numbers; the list
+// finds the one it was on among them.
+TEST_F(ListRecordsTest, EqualKeysAreTellApartByTheirRecordNumbers) {
+  engine::MakeDataFile(data, "LISTA.DAT", kRecLen);
+  engine::MakeIndex(index, "LISTA.IDX", kKeyLength, true);
+  for (int i = 1; i <= 24; ++i) Add(i <= 4 ? "A" : i <= 20 ? "SAME" : "Z");
+  struct Case {
+    int32_t startItem;
+    int16_t startRow;
+    std::vector<uint8_t> keys;
+    std::vector<int> shown;
+    int16_t high;
+    int32_t current;
+  };
+  const std::vector<Case> cases = {
+      {13, 5, {kEsc}, Numbers(9, 18), 5, 13},
+      {13, 5, {kUp, kUp, kUp, kUp, kUp, kEsc}, Numbers(8, 17), 1, 8},
+      {13, 5, {kPgDn, kDown, kEsc}, Numbers(19, 24), 2, 20},
+      {20, 10, {kDown, kEsc}, Numbers(12, 21), 10, 21},
+  };
+  for (const Case& c : cases) {
+    currentItem = c.startItem;
+    currentKey = "same";  // the index's form is found whatever the case
+    highRow = c.startRow;
+    console::PendingKeyText.clear();
+    for (uint8_t k : c.keys) Type({k});
+    Run(kEnterEsc);
+    EXPECT_EQ(ShownNumbers(), c.shown) << c.startItem;
+    EXPECT_EQ(highRow, c.high) << c.startItem;
+    EXPECT_EQ(currentItem, c.current) << c.startItem;
+  }
+}
+
+// An entry of a damaged index that names a record past the end of the data
+// file is passed over; the list neither stops nor shows it.
+TEST_F(ListRecordsTest, AnEntryPastTheEndOfTheFileIsPassedOver) {
+  MakeRecords(6);
+  std::string k = "K00035";
+  engine::AddKey(index, 999, k);
+  Type({kEnd, kHome, kEsc});
+  Run(kEnterEsc);
+  EXPECT_EQ(ShownNumbers(), Numbers(1, 6));
+  EXPECT_EQ(lastKey, kEsc);
+}
+
 }  // namespace
 }  // namespace lists
