@@ -1,7 +1,9 @@
 // The update's transfer and start-up speed:
 //  1. a 200 MB download over loopback from a local pyftpdlib server by
 //     FtpDownload, against curl's command-line client in the same run
-//     (target: at least 0.9 of curl's throughput);
+//     (target: at least 0.9 of curl's throughput): in plain FTP, in plain
+//     FTP with a checksum file to check, and over TLS (the server offers
+//     it, FtpDownload takes it by default; curl --ssl);
 //  2. the time from starting vfris on a terminal (a pseudo-terminal of
 //     80 x 25) to its question on the screen.
 //
@@ -38,7 +40,9 @@ double Seconds(Clock::time_point from) {
 std::string SourceRoot() { return VANTOR_SOURCE_DIR; }
 
 // The test FTP server of the project on a free port; 0 when it did not start.
-int StartServer(const std::string& root, pid_t& pid) {
+// cert: empty for a plain server, else the certificate of a server that
+// offers TLS.
+int StartServer(const std::string& root, pid_t& pid, const std::string& cert = "") {
   int fds[2];
   if (pipe(fds) != 0) return 0;
   pid = fork();
@@ -47,7 +51,11 @@ int StartServer(const std::string& root, pid_t& pid) {
     close(fds[0]);
     close(fds[1]);
     const std::string script = SourceRoot() + "/scripts/ftp_server.py";
-    execl("/usr/bin/python3", "python3", script.c_str(), "--root", root.c_str(), nullptr);
+    if (cert.empty())
+      execl("/usr/bin/python3", "python3", script.c_str(), "--root", root.c_str(), nullptr);
+    else
+      execl("/usr/bin/python3", "python3", script.c_str(), "--root", root.c_str(), "--tls", "offer",
+            "--cert", cert.c_str(), nullptr);
     _exit(127);
   }
   close(fds[1]);
@@ -131,40 +139,57 @@ int main(int argc, char** argv) {
   }
   const double bytes = static_cast<double>(megabytes) * (1 << 20);
 
-  pid_t server = 0;
+  pid_t server = 0, tlsServer = 0;
   const int port = StartServer((dir / "srv").string(), server);
-  if (!port) {
+  const int tlsPort = StartServer((dir / "srv").string(), tlsServer, (dir / "cert.pem").string());
+  if (!port || !tlsPort) {
     std::fprintf(stderr, "the FTP server did not start\n");
     return 1;
   }
-  setenv("VFRIS_SERVER", ("127.0.0.1:" + std::to_string(port)).c_str(), 1);
   fs::current_path(dir / "local");
   platform::ResetDosNamespace();
 
-  std::vector<double> ours, curls;
   bool allOk = true;
-  for (int r = 0; r < rounds; ++r) {
-    fs::remove(dir / "local/big.bin");
-    auto t0 = Clock::now();
-    allOk &= updater::FtpDownload("", "big.bin");
-    ours.push_back(Seconds(t0));
-    allOk &= fs::exists(dir / "local/big.bin") && fs::file_size(dir / "local/big.bin") == bytes;
-
-    fs::remove(dir / "local/curl.bin");
-    const std::string cmd = "curl -s -o '" + (dir / "local/curl.bin").string() +
-                            "' ftp://vantor:kelvarin@127.0.0.1:" + std::to_string(port) +
-                            "/letolt/big.bin";
-    t0 = Clock::now();
-    allOk &= std::system(cmd.c_str()) == 0;
-    curls.push_back(Seconds(t0));
-  }
-  const double oursMBs = bytes / (1 << 20) / Median(ours);
-  const double curlMBs = bytes / (1 << 20) / Median(curls);
   std::printf("download of %ld MB over loopback, median of %d rounds:\n", megabytes, rounds);
-  std::printf("  FtpDownload   %7.3f s  %8.1f MB/s\n", Median(ours), oursMBs);
-  std::printf("  curl (CLI)    %7.3f s  %8.1f MB/s\n", Median(curls), curlMBs);
-  std::printf("  ratio %.2f of curl's throughput (target >= 0.90): %s\n", oursMBs / curlMBs,
-              oursMBs / curlMBs >= 0.9 ? "met" : "NOT met");
+  // One comparison: FtpDownload and curl with its flags, in turns.
+  auto compare = [&](const char* label, int serverPort, const std::string& curlFlags) {
+    setenv("VFRIS_SERVER", ("127.0.0.1:" + std::to_string(serverPort)).c_str(), 1);
+    std::vector<double> ours, curls;
+    for (int r = 0; r < rounds; ++r) {
+      fs::remove(dir / "local/big.bin");
+      auto t0 = Clock::now();
+      allOk &= updater::FtpDownload("", "big.bin");
+      ours.push_back(Seconds(t0));
+      allOk &= fs::exists(dir / "local/big.bin") && fs::file_size(dir / "local/big.bin") == bytes;
+
+      fs::remove(dir / "local/curl.bin");
+      const std::string cmd = "curl -s " + curlFlags + " -o '" + (dir / "local/curl.bin").string() +
+                              "' ftp://vantor:kelvarin@127.0.0.1:" + std::to_string(serverPort) +
+                              "/letolt/big.bin";
+      t0 = Clock::now();
+      allOk &= std::system(cmd.c_str()) == 0;
+      curls.push_back(Seconds(t0));
+    }
+    const double oursMBs = bytes / (1 << 20) / Median(ours);
+    const double curlMBs = bytes / (1 << 20) / Median(curls);
+    std::printf(" %s\n", label);
+    std::printf("  FtpDownload   %7.3f s  %8.1f MB/s\n", Median(ours), oursMBs);
+    std::printf("  curl %-8s %7.3f s  %8.1f MB/s\n", curlFlags.empty() ? "(CLI)" : curlFlags.substr(0, 5).c_str(),
+                Median(curls), curlMBs);
+    std::printf("  ratio %.2f of curl's throughput (target >= 0.90): %s\n", oursMBs / curlMBs,
+                oursMBs / curlMBs >= 0.9 ? "met" : "NOT met");
+  };
+  compare("plain FTP", port, "");
+  {
+    // The checksum file as an administrator makes it; curl does not check it.
+    const std::string cmd = "cd '" + (dir / "srv/letolt").string() +
+                            "' && sha256sum big.bin > big.bin.sha256";
+    allOk &= std::system(cmd.c_str()) == 0;
+    compare("plain FTP, FtpDownload checking big.bin.sha256", port, "");
+    fs::remove(dir / "srv/letolt/big.bin.sha256");
+  }
+  compare("TLS (the server offers it; curl --ssl without the certificate check)", tlsPort,
+          "--ssl -k");
   if (!allOk) std::printf("  WARNING: a transfer failed or was incomplete\n");
 
   const std::string vfris = (fs::read_symlink("/proc/self/exe").parent_path() / "vfris").string();
@@ -180,8 +205,10 @@ int main(int argc, char** argv) {
                 Median(starts) * 1000, *std::min_element(starts.begin(), starts.end()) * 1000,
                 starts.size());
 
-  kill(server, SIGTERM);
-  waitpid(server, nullptr, 0);
+  for (pid_t pid : {server, tlsServer}) {
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+  }
   fs::current_path("/");
   fs::remove_all(dir);
   return allOk ? 0 : 1;

@@ -1,5 +1,7 @@
 #include "updater/ftp_transfer.h"
 
+#include "files/folder_ops.h"
+#include "platform/sha256.h"
 #include "text/literal.h"
 #include "text/strings.h"
 #include "ui/dialog.h"
@@ -12,11 +14,14 @@ using namespace text::literals;
 
 platform::FtpTimeouts timeouts;
 
+// A checksum file is a line per file: anything larger is not one.
+constexpr size_t kMaxChecksumFile = 64 * 1024;
+
 // A connection to the update server, with the status line the operation
 // owns while it runs.
 struct Connection {
   platform::FtpEndpoint server = platform::FtpServerFromEnvironment(kServerHost);
-  platform::FtpSession session{timeouts};
+  platform::FtpSession session{timeouts, platform::FtpTlsFromEnvironment()};
   ui::SavedRowRef status;
 
   void Show(std::string_view text) { ui::StatusMessage(true, text, status); }
@@ -41,6 +46,22 @@ struct Connection {
 };
 
 void Message(std::string_view text) { ui::Prompt(text::CutToCapacity(std::string(text)), ""); }
+
+// The download of a found file, checked against its checksum file when the
+// server holds one. When it does, a download that fails or does not match
+// leaves no file of that name behind, also none from an earlier run: what
+// is there then is not the file the server announced.
+bool GetChecked(platform::FtpSession& session, const std::string& path, std::string_view fileName) {
+  const std::string sumPath = path + std::string(kChecksumSuffix);
+  std::string found;
+  if (!session.Find(sumPath, found)) return session.Get(path, fileName);
+  std::string sumText, digest;
+  const bool ok = session.Fetch(sumPath, sumText, kMaxChecksumFile) &&
+                  platform::Sha256FromChecksumFile(sumText, fileName, digest) &&
+                  session.Get(path, fileName, digest);
+  if (!ok) files::DeleteFileQuiet(fileName);
+  return ok;
+}
 
 }  // namespace
 
@@ -73,7 +94,7 @@ bool FtpDownload(std::string_view folder, std::string_view fileName) {
     if (!c.session.Find(path, found))
       Message("Nincs " + path + "!");
     else
-      ok = c.session.Get(path, fileName);
+      ok = GetChecked(c.session, path, fileName);
     if (!ok) Message("A másolás nem sikerült!"_cp);
   }
   c.Disconnect();

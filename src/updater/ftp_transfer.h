@@ -2,9 +2,10 @@
 // of one file (the update run's), the look-up of a version marker with the
 // fetch of a notice text, and the upload of the package file.
 //
-// Each operation connects on its own, does its one job, tells the user on
-// the bottom status line what it is doing, reports problems itself in a
-// message box and disconnects; nothing stays open between calls. The server
+// Each operation connects on its own (with the TLS the environment chooses,
+// platform::FtpTlsFromEnvironment), does its one job, tells the user on the
+// bottom status line what it is doing, reports problems itself in a message
+// box and disconnects; nothing stays open between calls. The server
 // is kServerHost on port 21 unless VFRIS_SERVER names another
 // ("host" or "host:port").
 #pragma once
@@ -21,6 +22,10 @@ inline constexpr std::string_view kServerHost = "ftp.vantor.hu";
 inline constexpr std::string_view kFtpUser = "vantor";
 inline constexpr std::string_view kFtpPassword = "kelvarin";
 
+// Added to a file's server path, the name of its checksum file (a line as
+// sha256sum writes it), which FtpDownload checks the file against.
+inline constexpr std::string_view kChecksumSuffix = ".sha256";
+
 // The package file that FtpUpload sends, and where it goes on the server.
 inline constexpr std::string_view kUploadFile = "d:\\pp\\bemurol\\mobt.zip";
 inline constexpr std::string_view kUploadFolder = "/letolt/welq21/";
@@ -33,10 +38,15 @@ std::string FtpPath(std::string_view text);
 std::string DownloadPath(std::string_view folder, std::string_view fileName);
 
 // Downloads "/letolt/<folder>/<fileName>" (just "/letolt/<fileName>" for a
-// blank folder) into the current folder under fileName, overwriting. Shows
-// "Nincs kapcsolat!" when the server cannot be reached or refuses the login,
-// "Nincs <path>!" when the file is not there, and "A másolás nem sikerült!"
-// after any failed transfer. True when the whole file arrived.
+// blank folder) into the current folder under fileName, overwriting. When
+// the server holds the file's checksum file beside it, the download must
+// match it: a checksum file that cannot be read or holds no digest for the
+// file, or a file that does not match, is a failed transfer, and then no
+// file of that name is left in the current folder. Shows "Nincs
+// kapcsolat!" when the server cannot be reached or refuses the login (or
+// VFRIS_TLS=require finds no TLS it can trust), "Nincs <path>!" when the
+// file is not there, and "A másolás nem sikerült!" after any failed
+// transfer. True when the whole file arrived (and matched).
 bool FtpDownload(std::string_view folder, std::string_view fileName);
 
 // Looks for a version marker "letolt/<folder>/V*.*" (marker: the first match

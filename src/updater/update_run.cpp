@@ -121,6 +121,9 @@ void UpdateRun(std::string_view programFile) {
   files::DeleteFileQuiet("UNZIP.EXE");
   files::DeleteFileQuiet(PayloadName);
   files::DeleteFileQuiet("frissit.exe");
+  // An archive left by an interrupted run is never unpacked in place of a
+  // download that fails.
+  files::DeleteFileQuiet(ArchiveName);
 
   ui::SavedRowRef status;
   ui::StatusMessage(true, "zip letöltése......"_cp, status);

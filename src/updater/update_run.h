@@ -1,7 +1,8 @@
 // The update run: the title screen, the question, and on "Igen" the download
 // of the suite's archive and the unpacking tool into a work folder under the
-// temporary folder, the unpacking, the check of the three files the suite's
-// own update program needs, and the start of that program.
+// temporary folder (each checked against its checksum file when the server
+// holds one, see FtpDownload), the unpacking, the check of the three files
+// the suite's own update program needs, and the start of that program.
 #pragma once
 
 #include <string>

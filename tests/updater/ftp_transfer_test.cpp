@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "platform/sha256.h"
 #include "text/literal.h"
 #include "updater/updater_fixture.h"
 
@@ -82,6 +83,114 @@ TEST_F(FtpTransferTest, BrokenTransferIsReportedAsFailure) {
     ASSERT_EQ(Waits(), 1u);
     EXPECT_TRUE(PictureShows(0, "A másolás nem sikerült!"));
     EXPECT_FALSE(fs::exists(dir / "work/unzip.exe"));
+  }
+}
+
+// Beside the file, the server may hold "<name>.sha256": the download must
+// match it, and a download that does not leaves no file of that name, not
+// even one from before.
+TEST_F(FtpTransferTest, DownloadIsCheckedAgainstTheChecksumFile) {
+  const std::string bytes = std::string(100000, 'd') + "archive";
+  const std::string digest = platform::Sha256Hex(bytes);
+  const std::string other = platform::Sha256Hex("another archive");
+  testftp::WriteFile(dir / "srv/letolt/domva26/domva.zip", bytes);
+  testftp::Server server(dir / "srv");
+  UseServer(server);
+  struct Case {
+    const char* what;
+    const char* sumFile;  // nullptr: none on the server
+    std::string sumText;
+    bool ok;
+  };
+  const Case cases[] = {
+      {"no checksum file", nullptr, "", true},
+      {"a matching one", "domva.zip.sha256", digest + "  domva.zip\n", true},
+      {"one of several lines", "domva.zip.sha256", other + "  unzip.exe\n" + digest + " *domva.zip\n",
+       true},
+      {"another file's checksum file", "masik.zip.sha256", other + "  masik.zip\n", true},
+      {"a digest that does not match", "domva.zip.sha256", other + "  domva.zip\n", false},
+      {"no digest in it", "domva.zip.sha256", "domva.zip\n", false},
+      {"an empty one", "domva.zip.sha256", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    time->pictures.clear();
+    for (const char* name : {"domva.zip.sha256", "masik.zip.sha256"})
+      fs::remove(dir / "srv/letolt/domva26" / name);
+    if (c.sumFile) testftp::WriteFile(dir / "srv/letolt/domva26" / c.sumFile, c.sumText);
+    testftp::WriteFile(dir / "work/domva.zip", "left by an earlier run");
+    EXPECT_EQ(FtpDownload("domva26", "domva.zip"), c.ok);
+    if (c.ok) {
+      EXPECT_EQ(Waits(), 0u);
+      EXPECT_EQ(testftp::ReadFile(dir / "work/domva.zip"), bytes);
+    } else {
+      ASSERT_EQ(Waits(), 1u);
+      EXPECT_TRUE(PictureShows(0, "A másolás nem sikerült!"));
+      EXPECT_FALSE(fs::exists(dir / "work/domva.zip"));
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "work"), fs::directory_iterator()),
+              c.ok ? 1 : 0);
+  }
+}
+
+// VFRIS_TLS against servers that offer TLS, insist on it, or have none. The
+// server's log tells whether the login ran over TLS.
+TEST_F(FtpTransferTest, TlsAsTheEnvironmentChooses) {
+  testftp::WriteFile(dir / "srv/letolt/unzip.exe", "tool");
+  const std::string cert = (dir / "cert.pem").string();
+  const std::string log = (dir / "server.log").string();
+  auto options = [&](const char* tls) {
+    testftp::ServerOptions o;
+    o.tls = tls;
+    o.cert = cert;
+    o.log = log;
+    return o;
+  };
+  testftp::Server offer(dir / "srv", options("offer"));
+  testftp::Server require(dir / "srv", options("require"));
+  testftp::Server plain(dir / "srv", options("none"));
+  struct Case {
+    const testftp::Server* server;
+    const char* tls;  // nullptr: unset
+    bool caFile;
+    const char* login;  // the login the server logs; nullptr: no connection
+  };
+  const Case cases[] = {
+      {&offer, nullptr, false, "login tls"},
+      {&offer, "try", false, "login tls"},
+      {&offer, "off", false, "login plain"},
+      {&offer, "require", true, "login tls"},
+      {&offer, "require", false, nullptr},  // the system does not trust the test's certificate
+      {&require, nullptr, false, "login tls"},
+      {&require, "off", false, nullptr},
+      {&plain, nullptr, false, "login plain"},
+      {&plain, "require", true, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.tls ? c.tls : "(unset)") + (c.caFile ? " with CA file" : "") +
+                 ", server on " + std::to_string(c.server->port()));
+    UseServer(*c.server);
+    if (c.tls)
+      ::setenv("VFRIS_TLS", c.tls, 1);
+    else
+      ::unsetenv("VFRIS_TLS");
+    if (c.caFile)
+      ::setenv("VFRIS_CAFILE", cert.c_str(), 1);
+    else
+      ::unsetenv("VFRIS_CAFILE");
+    time->pictures.clear();
+    fs::remove(dir / "work/unzip.exe");
+    fs::remove(log);
+    const bool ok = FtpDownload("", "unzip.exe");
+    EXPECT_EQ(ok, c.login != nullptr);
+    if (ok) {
+      EXPECT_EQ(testftp::ReadFile(dir / "work/unzip.exe"), "tool");
+      EXPECT_EQ(testftp::ReadFile(log).substr(0, std::string(c.login).size() + 1),
+                std::string(c.login) + "\n");
+    } else {
+      ASSERT_EQ(Waits(), 1u);
+      EXPECT_TRUE(PictureShows(0, "Nincs kapcsolat!"));
+    }
   }
 }
 

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "platform/dos_path.h"
+#include "platform/sha256.h"
 #include "text/literal.h"
 #include "ui/colours.h"
 #include "updater/updater_fixture.h"
@@ -151,6 +152,52 @@ TEST_F(UpdateRunTest, RenamedCopyAndSecondRunUseTheClientFolder) {
     EXPECT_EQ(testftp::ReadFile(Work() / "lunemind.zip"), "payload");
     EXPECT_EQ(testftp::ReadFile(dir / "frissit.ran"), Work().string() + "\n");
     EXPECT_FALSE(fs::exists(Work() / "domva.zip"));
+  }
+}
+
+// Checksum files beside the archive and the tool: a match runs the update;
+// an archive that does not match is gone before unzip.exe runs, and a tool
+// that does not match is never started; either way frissit.exe is not.
+TEST_F(UpdateRunTest, ChecksumsDecideWhatIsUnpackedAndStarted) {
+  const std::string archiveSum = dir / "srv/letolt/domva26/domva.zip.sha256";
+  const std::string toolSum = dir / "srv/letolt/unzip.exe.sha256";
+  auto digestOf = [](const fs::path& file) { return platform::Sha256Hex(testftp::ReadFile(file)); };
+  const std::string archive = digestOf(dir / "srv/letolt/domva26/domva.zip");
+  const std::string tool = digestOf(dir / "srv/letolt/unzip.exe");
+  const std::string wrong = platform::Sha256Hex("something else");
+  struct Case {
+    const char* what;
+    std::string archiveDigest, toolDigest;
+    bool unzipRuns, updateStarts;
+  };
+  const Case cases[] = {
+      {"both match", archive, tool, true, true},
+      {"the archive does not match", wrong, tool, true, false},
+      {"the tool does not match", archive, wrong, false, false},
+  };
+  testftp::Server server(dir / "srv");
+  UseServer(server);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testftp::WriteFile(archiveSum, c.archiveDigest + "  domva.zip\n");
+    testftp::WriteFile(toolSum, c.toolDigest + "  unzip.exe\n");
+    fs::remove(dir / "unzip.ran");
+    fs::remove(dir / "frissit.ran");
+    time->answers = {"i"};
+    time->pictures.clear();
+    UpdateRun(ProgramFile("vfris"));
+    EXPECT_EQ(fs::exists(dir / "unzip.ran"), c.unzipRuns);
+    EXPECT_EQ(fs::exists(dir / "frissit.ran"), c.updateStarts);
+    EXPECT_EQ(fs::exists(Work() / "lunemind.zip"), c.updateStarts);  // nothing unpacked
+    EXPECT_FALSE(fs::exists(Work() / "domva.zip"));
+    if (c.updateStarts) {
+      EXPECT_EQ(Waits(), 1u);  // the question only
+    } else {
+      ASSERT_EQ(Waits(), 3u);
+      EXPECT_TRUE(PictureShows(1, "A másolás nem sikerült!"));
+      EXPECT_TRUE(PictureShows(2, "Nincs mind:lunemind.zip unzip.exe frissit.exe"));
+    }
+    EXPECT_EQ(fs::current_path(), dir / "prog");
   }
 }
 

@@ -132,6 +132,8 @@ class UpdaterTest : public ::testing::Test {
     while (ui::TopWindow) ui::TopWindow->Done();
     fs::current_path(oldCwd_);
     ::unsetenv("VFRIS_SERVER");
+    ::unsetenv("VFRIS_TLS");
+    ::unsetenv("VFRIS_CAFILE");
     ::unsetenv("DRIVES");
     platform::ResetDosNamespace();
     ResetFtpTransfer();
