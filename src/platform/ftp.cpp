@@ -410,6 +410,13 @@ bool FtpSession::Connect(const FtpEndpoint& server, std::string_view user,
 }
 
 bool FtpSession::Find(std::string_view remotePath, std::string& name) {
+  bool unused = false;
+  return FindWithCompanion(remotePath, {}, name, unused);
+}
+
+bool FtpSession::FindWithCompanion(std::string_view remotePath, std::string_view suffix,
+                                   std::string& name, bool& companion) {
+  companion = false;
   if (!connected_) {
     Fail("not connected");
     return false;
@@ -438,17 +445,24 @@ bool FtpSession::Find(std::string_view remotePath, std::string& name) {
 
   const std::string wantedUtf8 = NameToUtf8(wanted, NameCode::Cp852);
   const bool pattern = HasWildcard(wantedUtf8);
+  const std::string companionUtf8 =
+      pattern || suffix.empty() ? std::string() : wantedUtf8 + NameToUtf8(suffix, NameCode::Cp852);
+  bool found = false;
   std::string_view rest = listing;
-  while (!rest.empty()) {
+  while (!rest.empty() && !(found && (companion || companionUtf8.empty()))) {
     const std::string entry = NextListedName(rest);
     if (entry.empty() || entry == "." || entry == "..") continue;
-    if (pattern ? MatchesDosPattern(entry, wantedUtf8) : entry == wantedUtf8) {
+    if (!companionUtf8.empty() && entry == companionUtf8) companion = true;
+    if (!found && (pattern ? MatchesDosPattern(entry, wantedUtf8) : entry == wantedUtf8)) {
       name = Utf8ToName(entry, NameCode::Cp852);
-      return true;
+      found = true;
     }
   }
-  Fail("no match for " + wantedUtf8);
-  return false;
+  if (!found) {
+    companion = false;
+    Fail("no match for " + wantedUtf8);
+  }
+  return found;
 }
 
 bool FtpSession::Fetch(std::string_view remotePath, std::string& bytes, size_t maxBytes) {

@@ -108,6 +108,13 @@ class FtpSession {
   // matches or the folder cannot be listed.
   bool Find(std::string_view remotePath, std::string& name);
 
+  // Find for an exact name that also tells, from the same listing, whether
+  // the folder holds the companion file: the name with suffix added (a
+  // checksum file beside the file, say). companion is false when the look-up
+  // fails.
+  bool FindWithCompanion(std::string_view remotePath, std::string_view suffix, std::string& name,
+                         bool& companion);
+
   // Downloads the remote file into the local file, which is created or
   // overwritten. The local file changes only on success: the data goes to a
   // temporary file beside it that replaces it when complete and is removed

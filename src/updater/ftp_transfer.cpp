@@ -48,15 +48,14 @@ struct Connection {
 void Message(std::string_view text) { ui::Prompt(text::CutToCapacity(std::string(text)), ""); }
 
 // The download of a found file, checked against its checksum file when the
-// server holds one. When it does, a download that fails or does not match
-// leaves no file of that name behind, also none from an earlier run: what
-// is there then is not the file the server announced.
-bool GetChecked(platform::FtpSession& session, const std::string& path, std::string_view fileName) {
-  const std::string sumPath = path + std::string(kChecksumSuffix);
-  std::string found;
-  if (!session.Find(sumPath, found)) return session.Get(path, fileName);
+// server holds one (withChecksum). Then a download that fails or does not
+// match leaves no file of that name behind, also none from an earlier run:
+// what is there then is not the file the server announced.
+bool GetChecked(platform::FtpSession& session, const std::string& path, std::string_view fileName,
+                bool withChecksum) {
+  if (!withChecksum) return session.Get(path, fileName);
   std::string sumText, digest;
-  const bool ok = session.Fetch(sumPath, sumText, kMaxChecksumFile) &&
+  const bool ok = session.Fetch(path + std::string(kChecksumSuffix), sumText, kMaxChecksumFile) &&
                   platform::Sha256FromChecksumFile(sumText, fileName, digest) &&
                   session.Get(path, fileName, digest);
   if (!ok) files::DeleteFileQuiet(fileName);
@@ -91,10 +90,11 @@ bool FtpDownload(std::string_view folder, std::string_view fileName) {
     c.Show("Letöltés ........"_cp);
     const std::string path = DownloadPath(folder, fileName);
     std::string found;
-    if (!c.session.Find(path, found))
+    bool withChecksum = false;
+    if (!c.session.FindWithCompanion(path, kChecksumSuffix, found, withChecksum))
       Message("Nincs " + path + "!");
     else
-      ok = GetChecked(c.session, path, fileName);
+      ok = GetChecked(c.session, path, fileName, withChecksum);
     if (!ok) Message("A másolás nem sikerült!"_cp);
   }
   c.Disconnect();

@@ -208,6 +208,32 @@ TEST_F(FtpTlsTest, GetChecksTheDigest) {
   }
 }
 
+TEST_F(FtpTlsTest, FindWithCompanionReadsOneListing) {
+  for (const char* name : {"a.zip", "a.zip.sha256", "b.zip", "c.zip.sha256", "d.zip.sha256.old"})
+    testftp::WriteFile(dir_ / "srv/letolt/sums" / name, "x");
+  testftp::Server server((dir_ / "srv").string());
+  ASSERT_TRUE(server.ok());
+  FtpSession session({5, 5});
+  ASSERT_TRUE(session.Open());
+  ASSERT_TRUE(session.Connect({"127.0.0.1", uint16_t(server.port())}, "vantor", "kelvarin"));
+  struct Case {
+    const char* path;
+    bool found, companion;
+  };
+  const Case cases[] = {
+      {"/letolt/sums/a.zip", true, true},    {"/letolt/sums/b.zip", true, false},
+      {"/letolt/sums/c.zip", false, false},  // only the companion: nothing found
+      {"/letolt/sums/d.zip", false, false},  {"/letolt/nincs/a.zip", false, false},
+      {"/letolt/sums/A.ZIP", false, false},  // exact names
+  };
+  for (const Case& c : cases) {
+    std::string name;
+    bool companion = !c.companion;
+    EXPECT_EQ(session.FindWithCompanion(c.path, ".sha256", name, companion), c.found) << c.path;
+    EXPECT_EQ(companion, c.companion) << c.path;
+  }
+}
+
 TEST_F(FtpTlsTest, FetchReadsSmallFiles) {
   testftp::WriteFile(dir_ / "srv/letolt/domva.zip.sha256", "abc  domva.zip\n");
   testftp::Server server((dir_ / "srv").string(), Tls("require"));
