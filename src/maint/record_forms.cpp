@@ -2,6 +2,7 @@
 // the correction, entry and filter forms over the list, correcting and
 // entering records, the filter form, group correction, and the main loop.
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -77,6 +78,20 @@ int CurrentListRow(const MaintContext& c) {
   return c.ListWindow[1] + c.ListHeaderCount + std::clamp<int>(c.ListRow, 1, std::max(inside, 1));
 }
 
+// Sets the attribute of the cells of a rectangle's border (those on the
+// screen).
+void ColourBorder(const std::array<int, 4>& b, uint8_t attr) {
+  const int left = std::max(b[0], 1), right = std::min(b[2], 80);
+  const int top = std::max(b[1], 1), bottom = std::min(b[3], 25);
+  if (left > right || top > bottom) return;
+  if (b[1] >= 1) console::SetCellAttributes(right - left + 1, b[1], left, attr);
+  if (b[3] <= 25) console::SetCellAttributes(right - left + 1, b[3], left, attr);
+  for (int y = top; y <= bottom; ++y) {
+    if (b[0] >= 1) console::SetCellAttributes(1, y, b[0], attr);
+    if (b[2] <= 80) console::SetCellAttributes(1, y, b[2], attr);
+  }
+}
+
 }  // namespace
 
 // --- Placement -------------------------------------------------------------
@@ -89,6 +104,11 @@ PlacedForm::PlacedForm(FormPlace place, std::string_view legend) {
   const auto& fw = c.FormWindow;
   if (place == FormPlace::kNew) DrawListFirst();
   if (!StripPlace(c)) {
+    // The window the form opens over shows its border bright meanwhile.
+    const console::Rect r = console::WindowRect();
+    border_ = {r.left - 1, r.top - 1, r.right + 1, r.bottom + 1};
+    ColourBorder(border_, static_cast<uint8_t>(attr | 0x08));
+    borderAttr_ = attr;
     const std::string title = place == FormPlace::kFilter ? " Szürö "_cp : c.FormTitle;
     OpenForm(c.Fields, *state_, title, fw[0], fw[1], fw[2], fw[3], c.FrameStyle, attr);
   } else if (place == FormPlace::kNew) {
@@ -106,6 +126,7 @@ PlacedForm::PlacedForm(FormPlace place, std::string_view legend) {
 PlacedForm::~PlacedForm() {
   legend_.reset();
   CloseForm(*state_);
+  if (border_[0] != 0) ColourBorder(border_, LowIntensityOf(borderAttr_));
   if (context_->FormState == state_) context_->FormState.reset();
 }
 

@@ -9,11 +9,15 @@
 //   new record  rows list y2 .. y2 + 2, FrameStyle, no title
 //   filter      as the correction, FrameStyle, title " Szürö "
 // Before a strip opens, the list is drawn once more without horizontal
-// shift so that the strip's boxes stand under the list's columns. While a
+// shift so that the strip's boxes stand under the list's columns. Around a
+// form in its normal place, the border of the window it opens over is drawn
+// in the bright form of the current attribute, and in its low-intensity
+// form again when the form closes. While a
 // form is open the active key bar is put aside, and a legend, when given,
 // stands on the row below the form window.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -42,6 +46,8 @@ class PlacedForm {
   MaintContext* context_ = nullptr;
   std::shared_ptr<FormWindowState> state_;
   std::unique_ptr<FormLegend> legend_;
+  std::array<int, 4> border_{};  // the border drawn bright (normal place)
+  uint8_t borderAttr_ = 0;
 };
 
 // With a strip form: the list drawn once without horizontal shift

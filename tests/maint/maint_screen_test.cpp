@@ -14,6 +14,7 @@
 #include "maint/record_forms.h"
 #include "maint/screen_fixture.h"
 #include "platform/dos_dir.h"
+#include "platform/screen.h"
 #include "ui/dialog.h"
 #include "ui/window.h"
 
@@ -40,7 +41,9 @@ class MainLoopTest : public ScreenTest {
       std::string screen;
       for (int r = 1; r <= 25; ++r) screen += ScreenRow(r) + "\n";
       if (Screens.empty() || Screens.back() != screen) Screens.push_back(screen);
+      Corner.push_back(platform::CellAttr(platform::CellAt(18, 1)));
     };
+    Corner.clear();
   }
   void TearDown() override {
     ui::BeforeWaitHook = nullptr;
@@ -86,6 +89,8 @@ class MainLoopTest : public ScreenTest {
   }
 
   static inline std::vector<std::string> Screens;
+  // The attribute of the list frame's bottom-left corner at each wait.
+  static inline std::vector<uint8_t> Corner;
   std::unique_ptr<GuardedTime> guard;
 };
 
@@ -148,6 +153,12 @@ TEST_F(MainLoopTest, EscFromACorrectionChangesNothingOnDisk) {
   EXPECT_EQ(ReadHost("VEVO.LDX"), searchBefore);
   EXPECT_TRUE(Heard.empty());
   EXPECT_FALSE(engine::HoldsLock(c->Data, 1));
+  // The list's frame is bright while the form is open over it, and dim
+  // again afterwards.
+  ASSERT_GE(Corner.size(), 3u);
+  EXPECT_EQ(Corner.front() & 0x08, 0);
+  EXPECT_NE(Corner[1] & 0x08, 0);
+  EXPECT_EQ(Corner.back() & 0x08, 0);
 }
 
 TEST_F(MainLoopTest, DeletingAsksAndTheNextRecordBecomesCurrent) {
