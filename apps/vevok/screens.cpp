@@ -1,0 +1,301 @@
+#include "screens.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "console/key_codes.h"
+#include "console/screen.h"
+#include "engine/data_file.h"
+#include "files/file_browser.h"
+#include "files/folder_ops.h"
+#include "maint/form.h"
+#include "maint/index_rebuild.h"
+#include "maint/maint_screen.h"
+#include "maint/param_file.h"
+#include "maint/password.h"
+#include "maint/record_scan.h"
+#include "maint/record_store.h"
+#include "maint/step_browse.h"
+#include "platform/dos_path.h"
+#include "platform/dos_dir.h"
+#include "platform/lifecycle.h"
+#include "register.h"
+#include "settings/settings_files.h"
+#include "text/literal.h"
+#include "text/strings.h"
+#include "ui/dialog.h"
+#include "ui/header_line.h"
+#include "ui/menu.h"
+#include "updater/startup.h"
+
+using namespace text::literals;
+namespace keys = console::keys;
+
+namespace vevok {
+namespace {
+
+// The program's settings live in this section of its settings file.
+constexpr std::string_view kSection = "VEVOK";
+constexpr int kStore = settings::ProgramSettings;
+
+std::unique_ptr<ui::Desktop> desktop;
+maint::MaintContext* reg = nullptr;
+
+std::string Setting(std::string_view key) {
+  return text::TrimRight(settings::ReadSetting(kStore, kSection, key));
+}
+
+void SaveSetting(std::string_view key, std::string_view value) {
+  settings::WriteSetting(kStore, kSection, key, value);
+  settings::SaveSettings(kStore);
+}
+
+void Redraw() {
+  console::SetTextWindow(1, 1, 80, 25);
+  console::SetTextAttr(0x1F);
+  ui::DrawDesktop(*desktop);
+  console::RefreshScreen();
+}
+
+void Notice(const std::string& text) {
+  ui::Prompt(text, "");
+  Redraw();
+}
+
+// The list order chosen in the settings form: 1 code, 2 name, 3 city and name.
+int16_t StartOrder() {
+  if (Setting("rendnev") == "1") return 2;
+  if (Setting("rendvaros") == "1") return 3;
+  return 1;
+}
+
+void ApplyStartOrder() {
+  reg->SearchOrder = reg->SavedOrder = StartOrder();
+  reg->RecordNo = 0;
+  reg->LastKey.clear();
+}
+
+void OpenOrStop() {
+  if (!OpenRegister(*reg)) {
+    ui::Prompt("A vevők paraméterfájlja (VEVO.tr4) nem olvasható!"_cp, "");
+    updater::EndProgram(1);
+  }
+}
+
+bool LogIn() {
+  const std::string password = Setting("jelszo");
+  if (password.empty()) return true;
+  for (int i = 0; i < 3; ++i) {
+    if (maint::AskPassword(0, 0, password)) return true;
+  }
+  return false;
+}
+
+// --- The menu's items ---------------------------------------------------------
+
+void Maintain() {
+  maint::CurrentContext = reg;
+  maint::ShowMaintScreen(*reg);
+  maint::MaintainRecords();
+  maint::HideMaintScreen();
+}
+
+void Step() {
+  maint::CurrentContext = reg;
+  const auto listWindow = reg->ListWindow;
+  reg->ListWindow = {};
+  maint::ShowMaintScreen(*reg);
+  maint::StepBrowse();
+  maint::HideMaintScreen();
+  reg->ListWindow = listWindow;
+}
+
+void PatternSearch() {
+  std::string pattern;
+  {
+    maint::Form form("Mintakeresés"_cp, 12, 8, 68, 14, "", nullptr);
+    form.AddLabel(2, 2, "Név vagy város része:"_cp);
+    form.AddField("minta", 0, 0, 24, 2, 'C', 30, "", {}, false, {}, "", 0);
+    form.AddFormButton(22, 5, " Keresés "_cp, keys::kF10);
+    const uint8_t key = form.RunForm();
+    pattern = text::TrimRight(form.FieldText("minta"));
+    form.Done();
+    Redraw();
+    if (key == keys::kEsc || pattern.empty()) return;
+  }
+  const maint::FieldDef* name = FieldNamed(*reg, "NEV");
+  const maint::FieldDef* city = FieldNamed(*reg, "VAROS");
+  if (!name || !city) return;
+  // The search file holds the name and the city side by side, in far
+  // shorter records than the data file; without it the data file is read.
+  const bool searchFile = reg->SearchOpen && name->SearchPos > 0 && city->SearchPos > 0;
+  engine::DataFile& file = searchFile ? reg->Search : reg->Data;
+  const size_t namePos = static_cast<size_t>((searchFile ? name->SearchPos : name->FilePos) - 1);
+  const size_t cityPos = static_cast<size_t>((searchFile ? city->SearchPos : city->FilePos) - 1);
+  const size_t nameLen = static_cast<size_t>(name->Width), cityLen = static_cast<size_t>(city->Width);
+  const std::string folded = maint::FoldText(pattern);
+  auto part = [](std::span<const uint8_t> r, size_t pos, size_t len) {
+    if (pos >= r.size()) return std::string();
+    len = std::min(len, r.size() - pos);
+    return std::string(reinterpret_cast<const char*>(r.data() + pos), len);
+  };
+  auto test = [&](std::span<const uint8_t> r, int32_t) {
+    return maint::FoldText(part(r, namePos, nameLen)).find(folded) != std::string::npos ||
+           maint::FoldText(part(r, cityPos, cityLen)).find(folded) != std::string::npos;
+  };
+  auto line = [&](std::span<const uint8_t> r, int32_t) {
+    return part(r, namePos, nameLen) + " " + part(r, cityPos, cityLen);
+  };
+  maint::CurrentContext = reg;
+  std::vector<uint8_t> record;
+  int32_t number = 0;
+  const bool chosen =
+      maint::PatternSearchListWith("Találatok: név, város"_cp, file, line, test, record, number);
+  Redraw();
+  if (!chosen) return;
+  // The list opens on the customer chosen.
+  std::vector<uint8_t> work(static_cast<size_t>(reg->WorkLen));
+  if (!maint::ReadCurrent(number, work)) return;
+  reg->RecordNo = number;
+  reg->LastKey = maint::KeyValue(*reg, reg->SearchOrder, work);
+  Maintain();
+}
+
+void Rebuild() {
+  if (ui::Prompt("Újraépíti a vevők indexeit?"_cp, "IN") != 1) return;
+  Redraw();
+  maint::CurrentContext = nullptr;
+  maint::CloseMaintContext(*reg);
+  const maint::IndexRebuildResult r = maint::RebuildIndexes(true, kParamName, kDataName, kIndexNames);
+  OpenOrStop();
+  ApplyStartOrder();
+  Redraw();
+  if (r != maint::IndexRebuildResult::Done) return;
+  const std::vector<std::string> faults = CheckRegister(*reg);
+  Notice(faults.empty() ? "Az indexek újraépítve és ellenőrizve."_cp
+                        : "Index hiba: "_cp + faults.front());
+}
+
+void SettingsForm() {
+  maint::Form form("Beállítások"_cp, 14, 6, 66, 17, kSection, nullptr);
+  form.AddLabel(2, 1, "A lista sorrendje induláskor:"_cp);
+  form.AddRadioButton("rendkod", 1, kStore, 4, 2, "Kód szerint"_cp, 1);
+  form.AddRadioButton("rendnev", 1, kStore, 4, 3, "Név szerint"_cp, 0);
+  form.AddRadioButton("rendvaros", 1, kStore, 4, 4, "Város és név szerint"_cp, 0);
+  form.AddLabel(2, 6, "Mentések mappája:"_cp);
+  form.AddField("mentes", 2, kStore, 20, 6, 'C', 60, std::string(28, '#'), {}, false, {}, "", 0);
+  form.AddLabel(2, 8, "F10-mentés  Esc-elvetés"_cp);
+  const uint8_t key = form.RunForm();
+  form.Done();
+  Redraw();
+  if (key == keys::kEsc) return;
+  ApplyStartOrder();
+}
+
+void NewPassword() {
+  const std::string current = Setting("jelszo");
+  if (!current.empty() && !maint::AskPassword(0, 0, current)) {
+    Redraw();
+    return;
+  }
+  std::string first(12, ' '), second(12, ' ');
+  if (!maint::AskNewPassword(0, 0, first) || !maint::AskNewPassword(0, 0, second)) {
+    Redraw();
+    return;
+  }
+  first = text::TrimRight(first);
+  if (first != text::TrimRight(second)) {
+    Notice("A két jelszó nem egyezik, a régi marad."_cp);
+    return;
+  }
+  SaveSetting("jelszo", first);
+  Notice(first.empty() ? "A jelszót törölte: induláskor nem kell."_cp
+                       : "Az új jelszó érvényes."_cp);
+}
+
+void Backup() {
+  const std::string start = Setting("mentes");
+  std::string target = files::BrowseFiles(start, false, 16, "", "", 3, 3, 78, 22);
+  Redraw();
+  if (target.empty()) return;
+  while (target.size() > 3 && target.back() == '\\') target.pop_back();
+  if (!files::FolderExists(target)) target = files::ParentFolder(target);
+  const std::string here = platform::CurrentFolder();
+  if (target.empty() || text::UpperOem(target) == text::UpperOem(here)) {
+    Notice("Az adatok mappájába nem lehet menteni."_cp);
+    return;
+  }
+  if (ui::Prompt("Menti a vevők állományait ide?"_cp + '\0' + target, "IN") != 1) {
+    Redraw();
+    return;
+  }
+  // What this station wrote reaches the disk before the copy.
+  engine::FlushFile(reg->Data);
+  if (reg->SearchOpen) engine::FlushFile(reg->Search);
+  int copied = 0;
+  std::string failed;
+  for (const char* name : RegisterFiles()) {
+    if (!platform::FileExists(name)) continue;
+    const std::string to = target + (target.back() == '\\' ? "" : "\\") + name;
+    if (files::CopyFileBuffered(name, to) == files::kCopyOk) {
+      ++copied;
+    } else if (failed.empty()) {
+      failed = name;
+    }
+  }
+  SaveSetting("mentes", target);
+  Notice(failed.empty() ? "Mentés kész: "_cp + std::to_string(copied) + " állomány"_cp + '\0' + target
+                        : "A mentés nem sikerült: "_cp + failed + '\0' + target);
+}
+
+}  // namespace
+
+void RunProgram() {
+  settings::LoadSettings(kStore);
+  desktop = std::make_unique<ui::Desktop>(1, 1, 80, 25, 0xB1, "Vevő-nyilvántartás"_cp, "");
+  Redraw();
+  if (!LogIn()) updater::EndProgram(1);
+  Redraw();
+  auto context = std::make_unique<maint::MaintContext>();
+  reg = context.get();
+  OpenOrStop();
+  ApplyStartOrder();
+
+  const std::vector<std::string> items = {
+      "KkKarbantartás (vevőlista)"_cp, "LlLapozás vevőnként"_cp,  "MmMintakeresés név, város"_cp,
+      "IiIndexek újraépítése"_cp,      "BbBeállítások"_cp,        "JjJelszó megadása"_cp,
+      "AaAdatmentés mappába"_cp,       "VvVége"_cp,
+  };
+  ui::KeySet exitKeys;
+  exitKeys.set(keys::kEsc);
+  int current = 1;
+  for (;;) {
+    Redraw();
+    const uint8_t key = ui::Menu(static_cast<int>(items.size()), 26, 6, false, "Főmenü"_cp, 3, 0,
+                                 items, exitKeys, current, true);
+    if (key == keys::kEsc) {
+      if (ui::Prompt("Kilép a programból?"_cp, "IN") == 1) break;
+      continue;
+    }
+    Redraw();
+    switch (current) {
+      case 1: Maintain(); break;
+      case 2: Step(); break;
+      case 3: PatternSearch(); break;
+      case 4: Rebuild(); break;
+      case 5: SettingsForm(); break;
+      case 6: NewPassword(); break;
+      case 7: Backup(); break;
+      default: break;
+    }
+    if (current == static_cast<int>(items.size())) break;
+  }
+  maint::CurrentContext = nullptr;
+  maint::CloseMaintContext(*reg);
+  reg = nullptr;
+  desktop->Done();
+  desktop.reset();
+}
+
+}  // namespace vevok
