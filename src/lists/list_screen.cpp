@@ -99,7 +99,7 @@ class ListScreen {
   void FormatSlot(int r) {
     Slot& s = slots_[r];
     std::string line;
-    args_.formatter(line, h_ + r, firstColumn_, args_.item, s.ItemNo);
+    if (args_.formatter) args_.formatter(line, h_ + r, firstColumn_, args_.item, s.ItemNo);
     s.LineAttr = console::GetTextAttr();
     const size_t mark = line.find(static_cast<char>(kAttrMark));
     if (mark != std::string::npos) {
@@ -327,7 +327,7 @@ class ListScreen {
     console::HighIntensity();
     for (int i = 1; i <= h_; ++i) {
       std::string line;
-      args_.formatter(line, i, firstColumn_, args_.item, 0);
+      if (args_.formatter) args_.formatter(line, i, firstColumn_, args_.item, 0);
       line.resize(std::max(line.size(), static_cast<size_t>(w_)), ' ');
       ui::WriteAt(1, i, line, console::GetTextAttr());
     }
