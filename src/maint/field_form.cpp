@@ -1,5 +1,6 @@
 // The form loop of the entry form.
 #include <algorithm>
+#include <array>
 #include <vector>
 
 #include "console/key_codes.h"
@@ -30,14 +31,23 @@ class FormRun {
           std::span<uint8_t> work, const ui::KeySet& accept, const ui::KeySet& cancel,
           EventHook hook)
       : mode_(mode), fields_(fields), before_(before), work_(work), accept_(accept),
-        cancel_(cancel), hook_(hook) {}
+        cancel_(cancel), hook_(hook) {
+    // The option members are the mouse's codes 1 to 3 as well: kept as
+    // flags and taken out of the sets, so that a held button or a double
+    // click never ends the form as if it were a key of either set.
+    for (uint8_t o : {kOptionEditAll, kOptionNoMandatory, kOptionHookAll}) {
+      options_[o] = accept_.test(o) || cancel_.test(o);
+      accept_.reset(o);
+      cancel_.reset(o);
+    }
+  }
 
   uint8_t Run();
 
  private:
   int Count() const { return static_cast<int>(fields_.size()); }
   FieldDef& At(int i) { return fields_[static_cast<size_t>(i)]; }
-  bool Option(uint8_t o) const { return accept_.test(o) || cancel_.test(o); }
+  bool Option(uint8_t o) const { return options_[o]; }
   bool Ends(uint8_t key) const { return accept_.test(key) || cancel_.test(key); }
   bool Editable(const FieldDef& f) const;
   void ShowPage(int page);
@@ -57,6 +67,7 @@ class FormRun {
   std::span<uint8_t> work_;
   ui::KeySet accept_, cancel_;
   EventHook hook_;
+  std::array<bool, 4> options_{};
   int current_ = 0;
   int lastPositioned_ = -1;
   int pageCount_ = 1;

@@ -20,6 +20,9 @@
 //   3 (either set)  every field with a position goes to the hook with its
 //                   InputMode as the event code (as plain text as above); no
 //                   mandatory check
+//   The members 1 to 3 are also the mouse's codes for a held button and a
+//   double click; they never end the form (such a code moves as any key
+//   the form has no use for).
 //   F9 (cancel set) view mode: the record is only shown, page by page, with
 //                   the one-line menu "Vissza(esc)", "PgDn", "PgUp" ("Altn"
 //                   on a one-page form when Alt+N is in the accept set)

@@ -255,3 +255,37 @@ TEST_F(FieldFormTest, AClickOnABoxMovesToThatField) {
 
 }  // namespace
 }  // namespace maint::testing
+
+namespace maint::testing {
+namespace {
+
+TEST_F(FieldFormTest, ADoubleClickDoesNotEndAFormWithOptions) {
+  // Option 3 is the code of a double click too. The hook does the input of
+  // each field: it reads keys, passing single clicks by, and hands back the
+  // key that ended its input. The double click leaves the form on field A;
+  // F10 stores.
+  MaintContext* c = Section({" C 2 X1 Y10 *A", " C 2 X2 Y10 *B"});
+  ui::MousePresent = 1;
+  ui::SetMousePos(1, 1);
+  ui::ShowMouse();
+  for (int i = 0; i < 2; ++i) {
+    guard->At(2, ui::testing::Press(30, 6));
+    guard->At(2, ui::testing::Release(30, 6));
+  }
+  Keys({console::keys::kF10});
+  static std::vector<uint8_t> read;
+  read.clear();
+  EventHook input = [](uint8_t, int16_t event, FieldDef*&, const ui::KeySet&, uint8_t& key, bool&,
+                       std::span<const uint8_t>, std::span<uint8_t>) {
+    if (event != 0) return;
+    do key = ui::ReadKey();
+    while (key == console::keys::kMouseLeftDown || key == console::keys::kMouseLeftUp ||
+           key == console::keys::kMouseLeftHeld);
+    read.push_back(key);
+  };
+  EXPECT_EQ(Run(c, 1, Set({kOptionHookAll}), {}, input), console::keys::kF10);
+  EXPECT_EQ(read, (std::vector<uint8_t>{console::keys::kMouseLeftDouble, console::keys::kF10}));
+}
+
+}  // namespace
+}  // namespace maint::testing
