@@ -63,8 +63,9 @@ TEST_F(FieldFormTest, LeavingWithEsc) {
     }
     EXPECT_EQ(Run(c, t.mode), k::kEsc);
     EXPECT_EQ(Seen("Ezt akarta ?"), t.asked);
-    if (t.asked)
+    if (t.asked) {
       EXPECT_TRUE(Seen(t.mode == 0 ? "A javítás érvénytelen!" : "A felvitel érvénytelen!"));
+    }
     EXPECT_EQ(Work(1, 5), t.nev);
     CloseForm(state);
     CloseAll();

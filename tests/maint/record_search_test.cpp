@@ -301,7 +301,9 @@ TEST_F(SearchTest, DuplicateKeysAreFoundInTheIndex) {
     std::memcpy(work.data(), (t.nev + std::string(10 - t.nev.size(), ' ')).data(), 10);
     std::string text;
     EXPECT_EQ(HasDuplicateKey(t.mode, old, work, text), t.key);
-    if (t.key) EXPECT_EQ(text, "BELA      ");
+    if (t.key) {
+      EXPECT_EQ(text, "BELA      ");
+    }
   }
   (void)c;
 }
