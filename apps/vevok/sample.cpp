@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "maint/field_storage.h"
+#include "maint/fields.h"
 #include "platform/cp852.h"
 #include "register.h"
 #include "sample_words.h"
@@ -88,7 +89,12 @@ void FillWork(const maint::MaintContext& context, const SampleCustomer& customer
   put("ELSO", customer.FirstOrder);
   put("AKTIV", std::string(1, customer.Active));
   if (const maint::FieldDef* f = FieldNamed(context, "EGYENLEG")) {
-    maint::StoreEditText(*f, SignedEditText(customer.BalanceCents, f->Width), work);
+    if (f->Storage == 'E') {
+      maint::PutExtended(work.data() + f->WorkPos - 1,
+                         static_cast<long double>(customer.BalanceCents) / 100);
+    } else {
+      maint::StoreEditText(*f, SignedEditText(customer.BalanceCents, f->Width), work);
+    }
   }
   put("MEGJ", customer.Note);
 }
