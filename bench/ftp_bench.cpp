@@ -1,8 +1,9 @@
 // The update's transfer and start-up speed:
 //  1. a 200 MB download over loopback from a local pyftpdlib server by
 //     FtpDownload, against curl's command-line client in the same run
-//     (target: at least 0.9 of curl's throughput): in plain FTP, in plain
-//     FTP with a checksum file to check, and over TLS (the server offers
+//     (target: at least 0.9 of curl's throughput): in plain FTP; in plain
+//     FTP with a checksum file beside the file, which FtpDownload checks
+//     (against curl followed by sha256sum); and over TLS (the server offers
 //     it, FtpDownload takes it by default; curl --ssl);
 //  2. the time from starting vfris on a terminal (a pseudo-terminal of
 //     80 x 25) to its question on the screen.
@@ -152,7 +153,9 @@ int main(int argc, char** argv) {
   bool allOk = true;
   std::printf("download of %ld MB over loopback, median of %d rounds:\n", megabytes, rounds);
   // One comparison: FtpDownload and curl with its flags, in turns.
-  auto compare = [&](const char* label, int serverPort, const std::string& curlFlags) {
+  // curlAfter: a command run after curl and timed with it.
+  auto compare = [&](const char* label, int serverPort, const std::string& curlFlags,
+                     const std::string& curlAfter = "") {
     setenv("VFRIS_SERVER", ("127.0.0.1:" + std::to_string(serverPort)).c_str(), 1);
     std::vector<double> ours, curls;
     for (int r = 0; r < rounds; ++r) {
@@ -165,7 +168,7 @@ int main(int argc, char** argv) {
       fs::remove(dir / "local/curl.bin");
       const std::string cmd = "curl -s " + curlFlags + " -o '" + (dir / "local/curl.bin").string() +
                               "' ftp://vantor:kelvarin@127.0.0.1:" + std::to_string(serverPort) +
-                              "/letolt/big.bin";
+                              "/letolt/big.bin" + curlAfter;
       t0 = Clock::now();
       allOk &= std::system(cmd.c_str()) == 0;
       curls.push_back(Seconds(t0));
@@ -173,19 +176,22 @@ int main(int argc, char** argv) {
     const double oursMBs = bytes / (1 << 20) / Median(ours);
     const double curlMBs = bytes / (1 << 20) / Median(curls);
     std::printf(" %s\n", label);
-    std::printf("  FtpDownload   %7.3f s  %8.1f MB/s\n", Median(ours), oursMBs);
-    std::printf("  curl %-8s %7.3f s  %8.1f MB/s\n", curlFlags.empty() ? "(CLI)" : curlFlags.substr(0, 5).c_str(),
-                Median(curls), curlMBs);
+    std::printf("  FtpDownload      %7.3f s  %8.1f MB/s\n", Median(ours), oursMBs);
+    const std::string curlLabel = curlFlags.empty() ? curlAfter.empty() ? "(CLI)" : "+ sha256sum"
+                                                    : curlFlags.substr(0, curlFlags.find(' '));
+    std::printf("  curl %-11s %7.3f s  %8.1f MB/s\n", curlLabel.c_str(), Median(curls), curlMBs);
     std::printf("  ratio %.2f of curl's throughput (target >= 0.90): %s\n", oursMBs / curlMBs,
                 oursMBs / curlMBs >= 0.9 ? "met" : "NOT met");
   };
   compare("plain FTP", port, "");
   {
-    // The checksum file as an administrator makes it; curl does not check it.
+    // The checksum file as an administrator makes it. curl does not check
+    // one: sha256sum after it does what FtpDownload does while it receives.
     const std::string cmd = "cd '" + (dir / "srv/letolt").string() +
                             "' && sha256sum big.bin > big.bin.sha256";
     allOk &= std::system(cmd.c_str()) == 0;
-    compare("plain FTP, FtpDownload checking big.bin.sha256", port, "");
+    compare("plain FTP with big.bin.sha256 beside the file", port, "",
+            " && sha256sum '" + (dir / "local/curl.bin").string() + "' >/dev/null");
     fs::remove(dir / "srv/letolt/big.bin.sha256");
   }
   compare("TLS (the server offers it; curl --ssl without the certificate check)", tlsPort,

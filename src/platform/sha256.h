@@ -1,6 +1,7 @@
 // SHA-256 of a byte stream, for checking that a downloaded file is the one
 // its publisher announced. Feed the bytes in any number of pieces, then take
-// the digest once.
+// the digest once. The hashing is libcrypto's (the library under libcurl's
+// TLS), which uses the processor's SHA instructions where there are some.
 #pragma once
 
 #include <array>
@@ -9,31 +10,32 @@
 #include <string>
 #include <string_view>
 
+struct evp_md_ctx_st;
+
 namespace platform {
 
 class Sha256 {
  public:
   Sha256();
+  ~Sha256();
+  Sha256(const Sha256&) = delete;
+  Sha256& operator=(const Sha256&) = delete;
 
   // Adds bytes to the message.
   void Update(const void* data, size_t size);
   void Update(std::string_view bytes) { Update(bytes.data(), bytes.size()); }
 
-  // Ends the message and gives its 32-byte digest. The object is then back
+  // Ends the message and gives its digest as 64 lower-case hexadecimal
+  // digits (as sha256sum writes it); empty in the unlikely case that the
+  // library cannot hash, which no digest equals. The object is then back
   // at the start, ready for a new message.
-  std::array<uint8_t, 32> Finish();
-
-  // Finish, written as 64 lower-case hexadecimal digits (as sha256sum does).
   std::string FinishHex();
 
  private:
-  void Reset();
-  void Block(const uint8_t* block);
+  void Start();
 
-  std::array<uint32_t, 8> state_;
-  std::array<uint8_t, 64> pending_;
-  size_t pendingSize_ = 0;
-  uint64_t totalBytes_ = 0;
+  evp_md_ctx_st* context_ = nullptr;
+  bool failed_ = false;
 };
 
 // The SHA-256 of bytes, as 64 lower-case hexadecimal digits.
