@@ -220,6 +220,8 @@ void Backup() {
   Redraw();
   if (target.empty()) return;
   while (target.size() > 3 && target.back() == '\\') target.pop_back();
+  // F10 on the ".." row of a folder takes the folder shown.
+  if (target.size() > 3 && target.ends_with("\\..")) target.resize(target.size() - 3);
   if (!files::FolderExists(target)) target = files::ParentFolder(target);
   const std::string here = platform::CurrentFolder();
   if (target.empty() || text::UpperOem(target) == text::UpperOem(here)) {

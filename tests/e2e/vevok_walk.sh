@@ -19,7 +19,7 @@ mkdir -p "$WORK/prg" "$WORK/ment"
 cp "$BIN/vevok" "$BIN/VEVO.tr4" "$BIN/VEVO.pr4" "$WORK/prg/"
 "$WORK/prg/vevok" --sample 300 "$WORK/adat" > "$WORK/sample.txt" || fail "sample: $(cat "$WORK/sample.txt")"
 grep -q "300 customers" "$WORK/sample.txt" || fail "sample count: $(cat "$WORK/sample.txt")"
-printf 'User\r\n*VEVOK\r\njelszo=Titok\r\n' > "$WORK/prg/prog.res"
+printf 'User\r\n*VEVOK\r\njelszo=Titok\r\nmentes=C:%s\r\n' "${WORK//\//\\}" > "$WORK/prg/prog.res"
 
 checks() {   # $1: folder
   "$BIN/isam" check "$1/VEVO.IDX" 7 --data "$1/VEVO.DAT" 170 > "$WORK/c1.txt" 2>&1 || fail "index 1 ($2): $(cat "$WORK/c1.txt")"
@@ -123,12 +123,18 @@ wait_for "row 4 | grep -qF '$first'" || fail "the list does not start with '$fir
 send Escape
 wait_for "shows 'Főmenü'" || fail "Esc did not lead back to the menu"
 
-# Back up to a folder chosen in the browser.
+# Back up to a folder chosen in the browser: it starts in the work folder
+# (the settings' backup folder), the user steps down to [MENT] and takes it.
 send a
-wait_for "shows '..'" || fail "the folder browser did not open"
-echo "$WORK/ment" > "$WORK/target"
-send Escape
-wait_for "shows 'Főmenü'" || fail "the browser did not close"
+wait_for "shows '[MENT]'" || fail "the folder browser did not open in the backup folder"
+send Down Down; sleep 0.3; send F10
+wait_for "shows 'Menti a vevők állományait ide?'" || fail "the backup was not asked"
+send i
+wait_for "shows 'Mentés kész: 5 állomány'" 20 || fail "the backup did not report its copies"
+send Enter
+wait_for "shows 'Főmenü'" || fail "the backup's notice did not close"
+checks "$WORK/ment" backup
+cmp -s "$WORK/adat/VEVO.DAT" "$WORK/ment/VEVO.DAT" || fail "the backup's data file differs"
 
 # Rebuild the indexes.
 send i
