@@ -1,8 +1,10 @@
 // Helpers of the index tests: keys made from numbers, the whole index read
-// through NextKey, and the tree check as a test assertion.
+// through NextKey, the tree check as a test assertion, and the fixture of the
+// index file tests.
 #pragma once
 
 #include <cstdio>
+#include <initializer_list>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -58,5 +60,69 @@ inline ::testing::AssertionResult TreeSound(IndexFile& ix, DataFile* data = null
   for (const std::string& f : r.Faults) failure << f << "\n";
   return failure;
 }
+
+// The index tests' fixture: pages read as stored, and keys added and
+// deleted by number.
+class IndexFileTest : public EngineTest {
+ protected:
+  // The page as stored: count, left child, and (key, reference, right
+  // child) per item.
+  struct DiskItem {
+    std::string key;
+    int32_t ref;
+    int32_t right;
+  };
+  struct DiskPage {
+    int count;
+    int32_t left;
+    std::vector<DiskItem> items;
+  };
+  DiskPage ReadPage(const std::string& file, int keyLength, int n) {
+    const Bytes b = Slot(file, IndexRecLen(keyLength), n);
+    DiskPage p{-1, 0, {}};
+    if (b.empty()) return p;
+    p.count = b[0];
+    p.left = Get32(b, 1);
+    for (int i = 0; i < p.count && i < 32; ++i) {
+      const size_t at = 5 + static_cast<size_t>(i) * (keyLength + 9);
+      p.items.push_back({std::string(b.begin() + static_cast<long>(at + 9),
+                                     b.begin() + static_cast<long>(at + 9 + b[at + 8])),
+                         Get32(b, at), Get32(b, at + 4)});
+    }
+    return p;
+  }
+  std::vector<std::string> Keys(const DiskPage& p) {
+    std::vector<std::string> k;
+    for (const DiskItem& i : p.items) k.push_back(i.key);
+    return k;
+  }
+  // Keys with these numbers, each with reference number + 1000.
+  void AddNumbers(IndexFile& ix, std::initializer_list<int> numbers, int width = 3) {
+    for (int n : numbers) {
+      std::string k = NumKey(n, width);
+      AddKey(ix, n + 1000, k);
+      ASSERT_TRUE(OpOk) << k;
+    }
+  }
+  void AddRange(IndexFile& ix, int from, int to, int step = 1, int width = 3) {
+    for (int n = from; n <= to; n += step) {
+      std::string k = NumKey(n, width);
+      AddKey(ix, n + 1000, k);
+      ASSERT_TRUE(OpOk) << k;
+    }
+  }
+  void Delete(IndexFile& ix, int n, int width = 3) {
+    std::string k = NumKey(n, width);
+    int32_t ref = 0;
+    DeleteKey(ix, ref, k);
+    ASSERT_TRUE(OpOk) << k;
+    EXPECT_EQ(ref, n + 1000);
+  }
+  std::vector<std::string> Range(int from, int to, int step = 1) {
+    std::vector<std::string> k;
+    for (int n = from; n <= to; n += step) k.push_back(NumKey(n, 3));
+    return k;
+  }
+};
 
 }  // namespace engine::testing

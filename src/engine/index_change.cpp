@@ -1,0 +1,355 @@
+// The change side of the index: AddKey and DeleteKey, with the splits of
+// full pages and the borrowing and merging of pages that fell below half.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "engine/host.h"
+#include "engine/index_file.h"
+#include "engine/index_tree.h"
+#include "engine/locking.h"
+#include "engine/status.h"
+#include "text/literal.h"
+
+namespace engine {
+
+using namespace text::literals;
+using namespace page;
+
+namespace {
+
+// The state of the change under way. The tree code runs one change at a time
+// (the engine is single-threaded and no operation runs inside another), so
+// what its recursive steps hand back up lives here.
+struct ChangeState {
+  // AddKey: the page below was full and split (or the key reached below a
+  // leaf); itemPassedUp goes into the page one level up.
+  bool passItemUp = false;
+  uint8_t itemPassedUp[kItemSize] = {};
+  // DeleteKey: the page below fell to 15 items and borrows or merges.
+  bool childTooSmall = false;
+  // The pages of the current descent, root first.
+  std::vector<int32_t> descent;
+  // A page being split: its 32 items and the new one, in order.
+  uint8_t splitItems[kPageItems + 1][kItemSize] = {};
+};
+
+ChangeState change;
+
+// Enters a page on the current descent. A page met twice, or a sixth level,
+// can only come from a damaged file: without this check a loop of child
+// links would recurse for ever.
+void Enter(IndexFile& ix, int32_t pg) {
+  if (change.descent.size() >= static_cast<size_t>(kMaxPathDepth) ||
+      std::find(change.descent.begin(), change.descent.end(), pg) != change.descent.end()) {
+    ReleasePages(ix);
+    IndexDamaged(ix, pg);
+  }
+  change.descent.push_back(pg);
+}
+void Leave() { change.descent.pop_back(); }
+
+// A page number that a change is about to use as a neighbour: inside the
+// file and not on the descent.
+void CheckNeighbour(IndexFile& ix, int32_t pg) {
+  if (pg < 1 || pg >= ix.LiveSlots ||
+      std::find(change.descent.begin(), change.descent.end(), pg) != change.descent.end()) {
+    ReleasePages(ix);
+    IndexDamaged(ix, pg);
+  }
+}
+
+void CopyItem(uint8_t* to, const uint8_t* from) { std::memmove(to, from, kItemSize); }
+
+// Items from..to of page p moved by delta places (items stay inside 1..32).
+void ShiftItems(uint8_t* p, int from, int to, int delta) {
+  if (to < from) return;
+  std::memmove(Item(p, from + delta), Item(p, from), static_cast<size_t>(to - from + 1) * kItemSize);
+}
+
+// --- AddKey -----------------------------------------------------------------------
+
+void Insert(IndexFile& ix, int32_t pg, const std::string& key, int32_t ref) {
+  if (pg == 0) {
+    change.passItemUp = true;
+    std::memset(change.itemPassedUp, 0, sizeof change.itemPassedUp);
+    SetReference(change.itemPassedUp, ref);
+    SetRightChild(change.itemPassedUp, 0);
+    SetKey(change.itemPassedUp, key);
+    return;
+  }
+  Enter(ix, pg);
+  uint8_t* p = GetPage(ix, pg);
+  const PageSearch s = SearchPage(ix, p, key, ref);
+  if (s.found) {
+    OpOk = false;
+    change.passItemUp = false;
+    Leave();
+    return;
+  }
+  const int R = s.R;
+  Insert(ix, ChildAt(p, R), key, ref);
+  if (change.passItemUp) {
+    p = GetPage(ix, pg);
+    const int count = Count(p);
+    if (count < kPageItems) {
+      ShiftItems(p, R + 1, count, 1);
+      CopyItem(Item(p, R + 1), change.itemPassedUp);
+      SetCount(p, count + 1);
+      change.passItemUp = false;
+    } else {
+      // Split: the 33 items in order, the 17th goes up, 16 stay, 16 move to
+      // a new page.
+      auto& all = change.splitItems;
+      for (int i = 1; i <= R; ++i) CopyItem(all[i - 1], Item(p, i));
+      CopyItem(all[R], change.itemPassedUp);
+      for (int i = R + 1; i <= kPageItems; ++i) CopyItem(all[i], Item(p, i));
+      int32_t np = 0;
+      uint8_t* q = NewPage(ix, np);
+      p = GetPage(ix, pg);
+      for (int i = 1; i <= 16; ++i) CopyItem(Item(p, i), all[i - 1]);
+      for (int i = 1; i <= 16; ++i) CopyItem(Item(q, i), all[16 + i]);
+      SetCount(p, 16);
+      SetCount(q, 16);
+      CopyItem(change.itemPassedUp, all[16]);
+      SetLeftChild(q, RightChild(change.itemPassedUp));
+      SetRightChild(change.itemPassedUp, np);
+      MarkDirty(q);
+    }
+    MarkDirty(p);
+  }
+  Leave();
+}
+
+// Whether inserting the key would add a sixth level: every page on its way
+// down is full and the tree has five levels already.
+bool WouldOutgrow(IndexFile& ix, const std::string& key, int32_t ref) {
+  int32_t pg = ix.Root;
+  int depth = 0;
+  bool outgrows = true;
+  change.descent.clear();
+  while (pg != 0) {
+    Enter(ix, pg);
+    ++depth;
+    const uint8_t* p = GetPage(ix, pg);
+    if (Count(p) < kPageItems) outgrows = false;
+    const PageSearch s = SearchPage(ix, p, key, ref);
+    if (s.found) outgrows = false;
+    if (!outgrows) break;
+    pg = ChildAt(p, s.R);
+  }
+  change.descent.clear();
+  return outgrows && depth >= kMaxPathDepth;
+}
+
+// --- DeleteKey ----------------------------------------------------------------------
+
+// The child at parent position R has fallen to 15 items: borrow from a
+// neighbour or merge with it.
+void Underflow(IndexFile& ix, int32_t parentPg, int32_t pagePg, int R) {
+  uint8_t* pp = GetPage(ix, parentPg);
+  const int pc = Count(pp);
+  if (R < pc) {
+    ++R;
+    const int32_t S = RightChild(Item(pp, R));
+    CheckNeighbour(ix, S);
+    if (S == pagePg) IndexDamaged(ix, S);
+    uint8_t* b = GetPage(ix, pagePg);
+    uint8_t* sp = GetPage(ix, S);
+    const int sc = Count(sp);
+    if (Count(b) != kPageMinItems - 1 || sc < kPageMinItems) {
+      ReleasePages(ix);
+      IndexDamaged(ix, Count(b) != kPageMinItems - 1 ? pagePg : S);
+    }
+    const int M = (sc - 15) / 2;
+    CopyItem(Item(b, 16), Item(pp, R));
+    SetRightChild(Item(b, 16), LeftChild(sp));
+    if (M > 0) {
+      for (int j = 1; j <= M - 1; ++j) CopyItem(Item(b, 16 + j), Item(sp, j));
+      CopyItem(Item(pp, R), Item(sp, M));
+      SetRightChild(Item(pp, R), S);
+      SetLeftChild(sp, RightChild(Item(sp, M)));
+      ShiftItems(sp, M + 1, sc, -M);
+      SetCount(sp, sc - M);
+      SetCount(b, M + 15);
+      change.childTooSmall = false;
+      MarkDirty(sp);
+    } else {
+      for (int j = 1; j <= sc; ++j) CopyItem(Item(b, 16 + j), Item(sp, j));
+      ShiftItems(pp, R + 1, pc, -1);
+      SetCount(b, 16 + sc);
+      SetCount(pp, pc - 1);
+      ReturnPage(ix, sp);
+      change.childTooSmall = pc - 1 < kPageMinItems;
+    }
+    MarkDirty(b);
+  } else {
+    const int32_t S = R == 1 ? LeftChild(pp) : RightChild(Item(pp, R - 1));
+    CheckNeighbour(ix, S);
+    if (S == pagePg) IndexDamaged(ix, S);
+    uint8_t* b = GetPage(ix, pagePg);
+    uint8_t* sp = GetPage(ix, S);
+    const int sc = Count(sp);
+    const int bc = Count(b);
+    if (bc != kPageMinItems - 1 || sc < kPageMinItems) {
+      ReleasePages(ix);
+      IndexDamaged(ix, bc != kPageMinItems - 1 ? pagePg : S);
+    }
+    int N = sc + 1;
+    const int M = (N - 16) / 2;
+    if (M > 0) {
+      ShiftItems(b, 1, bc, M);
+      CopyItem(Item(b, M), Item(pp, R));
+      SetRightChild(Item(b, M), LeftChild(b));
+      N -= M;
+      for (int j = 1; j <= M - 1; ++j) CopyItem(Item(b, j), Item(sp, N + j));
+      SetLeftChild(b, RightChild(Item(sp, N)));
+      CopyItem(Item(pp, R), Item(sp, N));
+      SetRightChild(Item(pp, R), pagePg);
+      SetCount(sp, N - 1);
+      SetCount(b, M + bc);
+      change.childTooSmall = false;
+      MarkDirty(b);
+    } else {
+      CopyItem(Item(sp, N), Item(pp, R));
+      SetRightChild(Item(sp, N), LeftChild(b));
+      for (int j = 1; j <= bc; ++j) CopyItem(Item(sp, N + j), Item(b, j));
+      SetCount(sp, N + bc);
+      SetCount(pp, pc - 1);
+      ReturnPage(ix, b);
+      change.childTooSmall = pc - 1 < kPageMinItems;
+    }
+    MarkDirty(sp);
+  }
+  MarkDirty(pp);
+}
+
+// The item K of page foundPg is replaced by its predecessor, the last item
+// of the rightmost leaf below P.
+void ReplaceByPredecessor(IndexFile& ix, int32_t P, int32_t foundPg, int K) {
+  Enter(ix, P);
+  uint8_t* p = GetPage(ix, P);
+  const int c = Count(p);
+  if (c < 1) {
+    ReleasePages(ix);
+    IndexDamaged(ix, P);
+  }
+  const int32_t Y = RightChild(Item(p, c));
+  if (Y != 0) {
+    ReplaceByPredecessor(ix, Y, foundPg, K);
+    if (change.childTooSmall) Underflow(ix, P, Y, c);
+  } else {
+    uint8_t* fp = GetPage(ix, foundPg);
+    p = GetPage(ix, P);
+    uint8_t* last = Item(p, c);
+    SetRightChild(last, RightChild(Item(fp, K)));
+    CopyItem(Item(fp, K), last);
+    SetCount(p, c - 1);
+    change.childTooSmall = c - 1 < kPageMinItems;
+    MarkDirty(p);
+    MarkDirty(fp);
+  }
+  Leave();
+}
+
+void Delete(IndexFile& ix, int32_t pg, const std::string& key, int32_t& ref) {
+  if (pg == 0) {
+    OpOk = false;
+    change.childTooSmall = false;
+    return;
+  }
+  Enter(ix, pg);
+  uint8_t* p = GetPage(ix, pg);
+  const PageSearch s = SearchPage(ix, p, key, ref);
+  const int32_t X = ChildAt(p, s.R);
+  if (s.found) {
+    ref = Reference(Item(p, s.K));
+    if (X == 0) {
+      const int count = Count(p);
+      ShiftItems(p, s.K + 1, count, -1);
+      SetCount(p, count - 1);
+      change.childTooSmall = count - 1 < kPageMinItems;
+      MarkDirty(p);
+    } else {
+      ReplaceByPredecessor(ix, X, pg, s.K);
+      if (change.childTooSmall) Underflow(ix, pg, X, s.R);
+    }
+  } else {
+    Delete(ix, X, key, ref);
+    if (change.childTooSmall) Underflow(ix, pg, X, s.R);
+  }
+  Leave();
+}
+
+// The start of AddKey and DeleteKey: the key normalised and cut, the header
+// read under its lock (held to the end of the change). False when the index
+// is only open for reading (the message shown, OpOk false).
+bool BeginChange(IndexFile& ix, std::string& key) {
+  key = NormaliseKey(key);
+  if (ix.Mode == ModeReadOnly) {
+    ShowIllegalIndexOperation(ix);
+    OpOk = false;
+    return false;
+  }
+  CutKey(key, ix.KeyLength);
+  OpOk = true;
+  RefreshHeaderLocked(ix);
+  if (ix.Root != ix.RootPage) ix.Root = ix.RootPage;
+  return true;
+}
+
+// The end of a change: a change that took place raises the change count;
+// the pages are written and the header stored, which lets its lock go.
+void EndChange(IndexFile& ix) {
+  ix.RootPage = ix.Root;
+  if (OpOk) ++ix.ChangeCount;
+  ReleasePages(ix);
+  StoreHeader(ix);
+}
+
+}  // namespace
+
+void AddKey(IndexFile& ix, int32_t reference, std::string& key) {
+  if (!BeginChange(ix, key)) return;
+  if (ix.Root != 0 && Count(GetPage(ix, ix.Root)) == kPageItems &&
+      WouldOutgrow(ix, key, reference)) {
+    ReleasePages(ix);
+    StoreHeader(ix);
+    OpOk = false;
+    CurrentHost().Notice("Az index megtelt: öt szintnél mélyebb fa nem lehet!"_cp + '\0' +
+                         NameWithoutFolder(ix.Name));
+    return;
+  }
+  change.descent.clear();
+  change.passItemUp = false;
+  Insert(ix, ix.Root, key, reference);
+  if (change.passItemUp) {
+    int32_t np = 0;
+    uint8_t* p = NewPage(ix, np);
+    SetCount(p, 1);
+    SetLeftChild(p, ix.Root);
+    CopyItem(Item(p, 1), change.itemPassedUp);
+    MarkDirty(p);
+    ix.Root = np;
+    change.passItemUp = false;
+  }
+  EndChange(ix);
+}
+
+void DeleteKey(IndexFile& ix, int32_t& reference, std::string& key) {
+  if (!BeginChange(ix, key)) return;
+  change.descent.clear();
+  change.childTooSmall = false;
+  Delete(ix, ix.Root, key, reference);
+  if (change.childTooSmall) {
+    uint8_t* p = GetPage(ix, ix.Root);
+    if (Count(p) == 0) {
+      ix.Root = LeftChild(p);
+      ReturnPage(ix, p);
+    }
+    change.childTooSmall = false;
+  }
+  EndChange(ix);
+}
+
+}  // namespace engine
