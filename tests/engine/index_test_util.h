@@ -3,6 +3,7 @@
 // index file tests.
 #pragma once
 
+#include <algorithm>
 #include <cstdio>
 #include <initializer_list>
 #include <ostream>
@@ -83,10 +84,14 @@ class IndexFileTest : public EngineTest {
     if (b.empty()) return p;
     p.count = b[0];
     p.left = Get32(b, 1);
+    // A freed page holds the free chain's link where the count was, and its
+    // items are whatever the page last held: key lengths are cut to the
+    // slot's room.
     for (int i = 0; i < p.count && i < 32; ++i) {
       const size_t at = 5 + static_cast<size_t>(i) * (keyLength + 9);
+      const size_t length = std::min<size_t>(b[at + 8], static_cast<size_t>(keyLength));
       p.items.push_back({std::string(b.begin() + static_cast<long>(at + 9),
-                                     b.begin() + static_cast<long>(at + 9 + b[at + 8])),
+                                     b.begin() + static_cast<long>(at + 9 + length)),
                          Get32(b, at), Get32(b, at + 4)});
     }
     return p;
