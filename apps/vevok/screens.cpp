@@ -199,13 +199,25 @@ void NewPassword() {
     Redraw();
     return;
   }
+  // The same box twice: the line at the bottom says which entry it is.
   std::string first(12, ' '), second(12, ' ');
-  if (!maint::AskNewPassword(0, 0, first) || !maint::AskNewPassword(0, 0, second)) {
+  ui::SavedRowRef saved;
+  ui::StatusMessage(true, "Az új jelszó (üresen hagyva: nem kell jelszó)"_cp, saved);
+  bool typed = maint::AskNewPassword(0, 0, first);
+  ui::StatusMessage(false, "", saved);
+  if (typed) {
+    ui::StatusMessage(true, "Írja be még egyszer az új jelszót!"_cp, saved);
+    typed = maint::AskNewPassword(0, 0, second);
+    ui::StatusMessage(false, "", saved);
+  }
+  if (!typed) {
     Redraw();
     return;
   }
   first = text::TrimRight(first);
-  if (first != text::TrimRight(second)) {
+  // The entry upper-cases only ASCII letters and the password is compared
+  // ignoring case: "Új" and "új" are one password.
+  if (text::UpperOem(first) != text::UpperOem(text::TrimRight(second))) {
     Notice("A két jelszó nem egyezik, a régi marad."_cp);
     return;
   }

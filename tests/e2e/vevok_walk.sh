@@ -143,6 +143,17 @@ send Enter
 wait_for "shows 'Az indexek újraépítve és ellenőrizve.'" 20 || fail "the rebuild did not report its check"
 send Enter
 checks "$WORK/adat" rebuild
+# A new password: the old one first, then the new one twice.
+send j
+wait_for "shows 'Jelszó'" || fail "the old password was not asked"
+send -l "titok"; send Enter
+wait_for "shows 'Uj jelszó'" || fail "the new password was not asked"
+send -l "Új2"; send Enter
+wait_for "shows 'Írja be még egyszer'" || fail "the new password was not asked again"
+send -l "új2"; send Enter
+wait_for "shows 'Az új jelszó érvényes.'" || fail "the new password was not taken"
+send Enter
+grep -qa "jelszo=" "$WORK/prg/prog.res" && ! grep -qa "jelszo=Titok" "$WORK/prg/prog.res" || fail "the new password was not saved"
 send v
 wait_for "test -s $WORK/rc" || fail "Vége did not end the program"
 grep -q "rc=0" "$WORK/rc" || fail "exit: $(cat "$WORK/rc")"
