@@ -191,6 +191,7 @@ TEST_F(CheckedOpenTest, TooManyOpenFiles) {
   // spare.
   ui::Prompt("x", "");
   CurrentHost().WaitPolled();
+  static_cast<ToolkitHost&>(*testHost).WaitPolled();
   Shown.clear();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
