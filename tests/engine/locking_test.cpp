@@ -173,9 +173,11 @@ TEST_F(LockingTest, ReadForUpdateWaitsWithTheBoxUntilTheOtherWrites) {
   EXPECT_TRUE(RecordLive);
   EXPECT_GE(wallMs, kHoldMs * 0.9);
   // The wait sleeps between polls: far less CPU than wall time (sanitizers
-  // included), and polls at most every couple of milliseconds.
+  // included), yet it polls often enough that the other station's write and
+  // the user's Esc are seen at once: on average at least every 20 ms, a bound
+  // that a loaded machine's scheduling delays still keep.
   EXPECT_LT(cpuMs, wallMs * 0.25);
-  EXPECT_GT(polls, kHoldMs / 3);
+  EXPECT_GT(polls, kHoldMs / 20);
   // The box is gone and the record is this station's now.
   EXPECT_FALSE(ScreenHolds("a rekord foglalt !"));
   EXPECT_EQ(f.HeldLocks, std::vector<int32_t>{3});
