@@ -13,6 +13,8 @@
 // The parameter file VEVO.tr4 (and VEVO.pr4, which the index rebuild asks
 // for) lies in the program's folder; so does its settings file prog.res,
 // which keeps the password and the settings form's values.
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -90,7 +92,11 @@ int Sample(int argc, char** argv) {
   const auto start = std::chrono::steady_clock::now();
   vevok::SampleMaker maker;
   std::vector<uint8_t> work(static_cast<size_t>(c.WorkLen));
+  // On a terminal the count so far shows every 1,000 customers.
+  const bool showProgress = isatty(STDERR_FILENO) != 0;
+  std::fprintf(stderr, "vevok: writing %ld sample customers ...\n", count);
   for (long i = 1; i <= count; ++i) {
+    if (showProgress && i % 1000 == 0) std::fprintf(stderr, "\r%ld", i);
     vevok::FillWork(c, maker.Next(static_cast<int32_t>(i)), work);
     if (maint::StoreNewRecordQuiet(work, false) <= 0 || !engine::OpOk) {
       Fail("customer " + std::to_string(i) + " was not stored");
@@ -98,6 +104,7 @@ int Sample(int argc, char** argv) {
   }
   engine::FlushFile(c.Data);
   if (c.SearchOpen) engine::FlushFile(c.Search);
+  if (showProgress) std::fprintf(stderr, "\r");
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const std::vector<std::string> faults = vevok::CheckRegister(c);
