@@ -42,6 +42,7 @@
 #include "platform/screen.h"
 #include "platform/terminal.h"
 #include "settings/registry_settings.h"
+#include "updater/program_info.h"
 
 int IndexCommand(int argc, char** argv);            // -1: a usage error
 int RebuildCommand(std::string_view commandUtf8);
@@ -151,19 +152,32 @@ int ResetStuck(std::string_view maskArg, std::string_view part, std::string_view
   return 0;
 }
 
-void Usage() {
-  Fail(
-      "usage: isam info FILE RECLEN\n"
-      "       isam keys INDEX KEYLEN [--dup]\n"
-      "       isam check INDEX KEYLEN [--dup] [--data FILE RECLEN]\n"
-      "       isam load DATA RECLEN INDEX KEYLEN [--dup] POS LEN\n"
-      "       isam rebuild \"Datafile Indexfile Rh D Kp Kh [Kp Kh]...\"\n"
-      "       isam reset-stuck MASK [EXCLUDED_PART [EXCLUDED_NAMES]]");
-}
+constexpr char kUsage[] =
+    "usage: isam info FILE RECLEN\n"
+    "       isam keys INDEX KEYLEN [--dup]\n"
+    "       isam check INDEX KEYLEN [--dup] [--data FILE RECLEN]\n"
+    "       isam load DATA RECLEN INDEX KEYLEN [--dup] POS LEN\n"
+    "       isam rebuild \"Datafile Indexfile Rh D Kp Kh [Kp Kh]...\"\n"
+    "       isam reset-stuck MASK [EXCLUDED_PART [EXCLUDED_NAMES]]";
+
+constexpr char kHelp[] =
+    "\nShows, checks and repairs the suite's data and index files:\n"
+    "  info         the header and the counts of a data file\n"
+    "  keys         the keys of an index in order\n"
+    "  check        the structure of an index (and its entries against the data)\n"
+    "  load         builds an index from the records of a data file\n"
+    "  rebuild      rebuilds an index from its data file\n"
+    "  reset-stuck  clears what stopped stations left in the files' headers\n"
+    "  --help       show this text and exit\n"
+    "  --version    show the suite year and the build's version and exit\n"
+    "Exit code 0 on success, 1 with a message on standard error. See isam(1).\n";
+
+void Usage() { Fail(kUsage); }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  updater::AnswerHelpOrVersion(argc, argv, "isam", std::string(kUsage) + "\n" + kHelp);
   platform::InstallExitSignalHandlers();
   // The headless screen, not even started: the engine's host is the plain
   // one, which needs no screen (a rebuild on a terminal takes the real one).

@@ -19,6 +19,7 @@
 #include "platform/terminal.h"
 #include "text/literal.h"
 #include "ui/keycode.h"
+#include "updater/program_info.h"
 #include "updater/startup.h"
 
 using namespace text::literals;
@@ -214,6 +215,15 @@ std::string TakeKeyRaw() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  updater::AnswerHelpOrVersion(argc, argv, "keycodes",
+      "usage: keycodes [--log FILE]\n"
+      "Shows, for every key or mouse event the terminal sends, the raw bytes,\n"
+      "the key stroke and the key code a screen of the suite receives.\n"
+      "Esc pressed twice ends it. See keycodes(1).\n"
+      "  --log FILE  also append one line per event to FILE: the key code\n"
+      "              (0 for none), a blank, the raw bytes in hex\n"
+      "  --help      show this text and exit\n"
+      "  --version   show the suite year and the build's version and exit");
   const char* logName = nullptr;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--log") == 0 && i + 1 < argc) {

@@ -56,6 +56,7 @@
 #include "ui/dialog.h"
 #include "ui/events.h"
 #include "ui/window.h"
+#include "updater/program_info.h"
 
 namespace {
 
@@ -260,15 +261,27 @@ int Rebuild(const std::string& openUtf8) {
   return 0;
 }
 
-void Usage() {
-  Fail(
-      "usage: tr4 decode FILE | tr4 encode TEXTFILE FILE | tr4 show OPENSTRING | "
-      "tr4 rebuild OPENSTRING");
-}
+constexpr char kUsage[] =
+    "usage: tr4 decode FILE | tr4 encode TEXTFILE FILE | tr4 show OPENSTRING | "
+    "tr4 rebuild OPENSTRING";
+
+constexpr char kHelp[] =
+    "\nThe tool for the writers of parameter files:\n"
+    "  decode FILE           print an encoded parameter file as UTF-8 text\n"
+    "  encode TEXTFILE FILE  write FILE from the UTF-8 lines of TEXTFILE\n"
+    "  show OPENSTRING       print the field model of a section\n"
+    "  rebuild OPENSTRING    rebuild the indexes (and search file) of a data file\n"
+    "  --help                show this text and exit\n"
+    "  --version             show the suite year and the build's version and exit\n"
+    "OPENSTRING is \"name[/section] data [index2 [index3]]\". Exit code 0 on\n"
+    "success, 1 with a one-line message on standard error. See tr4(1).\n";
+
+void Usage() { Fail(kUsage); }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  updater::AnswerHelpOrVersion(argc, argv, "tr4", std::string(kUsage) + "\n" + kHelp);
   platform::InstallExitSignalHandlers();
   auto t = std::make_unique<platform::HeadlessTerminal>();
   headless = t.get();
