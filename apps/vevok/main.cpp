@@ -37,6 +37,7 @@
 #include "screens.h"
 #include "settings/registry_settings.h"
 #include "settings/settings_files.h"
+#include "updater/program_info.h"
 #include "updater/startup.h"
 
 namespace {
@@ -122,6 +123,16 @@ int Sample(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  updater::AnswerHelpOrVersion(argc, argv, "vevok",
+      "usage: vevok [FOLDER]\n"
+      "       vevok --sample [N] [FOLDER]\n"
+      "The customer register: keeps the customers of the register in FOLDER (the\n"
+      "current folder by default; missing files are made empty) on a full screen.\n"
+      "  --sample [N]  write N sample customers (10,000 by default) into an empty\n"
+      "                register without a screen, then check its indexes\n"
+      "  --help        show this text and exit\n"
+      "  --version     show the suite year and the build's version and exit\n"
+      "See vevok(1).");
   if (argc > 1 && std::strcmp(argv[1], "--sample") == 0) return Sample(argc, argv);
   if (argc > 2 || (argc == 2 && argv[1][0] == '-')) {
     std::fprintf(stderr, "usage: vevok [FOLDER] | vevok --sample [N] [FOLDER]\n");

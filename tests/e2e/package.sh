@@ -28,7 +28,7 @@ dpkg-deb -f "$deb" Depends | grep -q 'libcurl' || fail "Depends lacks libcurl: $
 
 contents=$(dpkg-deb --contents "$deb" | awk '{print $NF}')
 programs=$(printf '%s\n' "$contents" | sed -n 's|^\./usr/bin/\([^/]\+\)$|\1|p')
-for p in vfris isam tr4 keycodes; do
+for p in vfris isam tr4 keycodes vevok; do
   printf '%s\n' "$programs" | grep -qx "$p" || fail "$p missing from /usr/bin: $programs"
 done
 for p in uidemo filesdemo listdemo maintdemo maintstation; do
@@ -40,12 +40,22 @@ pages=$(printf '%s\n' "$contents" | sed -n 's|^\./usr/share/man/man1/\([^/]\+\)\
 for f in samples/sample.pr4 samples/sample.tr4 samples/screen.tr4; do
   printf '%s\n' "$contents" | grep -qx "./usr/share/vantor/$f" || fail "$f missing"
 done
+printf '%s\n' "$contents" | grep -qx "./usr/lib/vantor/vevok/VEVO.tr4" || fail "vevok's VEVO.tr4 missing"
 
 root=$WORK/root
 dpkg-deb -x "$deb" "$root"
 for p in $programs; do
   exe=$root/usr/bin/$p
-  missing=$(ldd "$exe" | grep 'not found' || true)
+  # A program that lives in its own folder is started by a script.
+  if [ "$(head -c 2 "$exe")" = '#!' ]; then
+    real=$(sed -n 's|^exec \(/[^ ]*\) .*|\1|p' "$exe")
+    [ -n "$real" ] && [ -x "$root$real" ] || fail "$p: the script starts '$real', not in the package"
+    sed -i "s|exec $real|exec $root$real|" "$exe"
+    exe_elf=$root$real
+  else
+    exe_elf=$exe
+  fi
+  missing=$(ldd "$exe_elf" | grep 'not found' || true)
   [ -z "$missing" ] || fail "$p: libraries not found: $missing"
 
   # No terminal at all: standard input from /dev/null, output into files.
