@@ -19,6 +19,8 @@
 //
 // Paths are host paths (or DOS paths with a drive letter). Usage errors and
 // files that cannot be opened give a message on standard error and exit 1.
+#include "index_commands.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -37,12 +39,6 @@
 #include "platform/dos_path.h"
 
 namespace isam_index {
-
-struct Streams {
-  std::FILE* in;
-  std::FILE* out;
-  std::FILE* err;
-};
 
 namespace {
 
@@ -282,8 +278,6 @@ int Load(const std::vector<std::string>& args, const Streams& io) {
 
 }  // namespace
 
-// Runs args[0] ("keys", "check" or "load") with its arguments; -1 when
-// args[0] is none of them.
 int Run(const std::vector<std::string>& args, const Streams& io) {
   if (args.empty()) return -1;
   if (args[0] == "keys") return Keys(args, io);
@@ -294,8 +288,6 @@ int Run(const std::vector<std::string>& args, const Streams& io) {
 
 }  // namespace isam_index
 
-// The entry for isam's main: argv[1] is the command. Returns the exit code,
-// or -1 when the command is not one of these.
 int IndexCommand(int argc, char** argv) {
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);

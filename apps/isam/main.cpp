@@ -22,6 +22,9 @@
 // error ends with the engine's report and its code. The engine's notices go
 // to standard error (its plain host); only a rebuild on a terminal takes the
 // terminal's full screen.
+#include "index_commands.h"
+#include "rebuild_command.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -43,9 +46,6 @@
 #include "platform/terminal.h"
 #include "settings/registry_settings.h"
 #include "updater/program_info.h"
-
-int IndexCommand(int argc, char** argv);            // -1: a usage error
-int RebuildCommand(std::string_view commandUtf8);
 
 namespace {
 

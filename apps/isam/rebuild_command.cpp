@@ -6,6 +6,8 @@
 // the question whether to delete them. Afterwards the screen is given back
 // and one line tells what was built. Exit code 0 when the index was built,
 // 1 otherwise (usage, numbers out of range, no data file, a sort failure).
+#include "rebuild_command.h"
+
 #include <cstdio>
 #include <memory>
 #include <string>

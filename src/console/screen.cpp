@@ -32,10 +32,10 @@ void ForRun(int count, int row, int column, F f) {
   for (int k = 0; k < count && i < Cells(); ++k, ++i) f(i, k);
 }
 
-int WinLeft() { return (platform::WindowTopLeft & 0xFF) + 1; }
-int WinTop() { return (platform::WindowTopLeft >> 8) + 1; }
-int WinRight() { return (platform::WindowBottomRight & 0xFF) + 1; }
-int WinBottom() { return (platform::WindowBottomRight >> 8) + 1; }
+using platform::WinBottom;
+using platform::WinLeft;
+using platform::WinRight;
+using platform::WinTop;
 
 void SetCharAt(int row, int column, uint8_t ch, uint8_t attr) {
   const int i = IndexOf(row, column);

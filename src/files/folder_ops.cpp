@@ -218,11 +218,11 @@ int CopyFileBuffered(std::string_view source, std::string_view target) {
   bool complete = true;
   for (;;) {
     size_t got = 0;
-    if (platform::IoCode rc = in.Read(buffer.data(), kBlock, &got)) StopWithIoError(rc);
+    if (platform::IoCode rc = in.Read(buffer.data(), kBlock, &got)) platform::StopWithIoError(rc);
     if (got == 0) break;
     size_t put = 0;
     const platform::IoCode rc = out.Write(buffer.data(), got, &put);
-    if (rc && rc != io::kShortWrite) StopWithIoError(rc);
+    if (rc && rc != io::kShortWrite) platform::StopWithIoError(rc);
     if (put < got) {
       complete = false;
       break;
@@ -230,8 +230,8 @@ int CopyFileBuffered(std::string_view source, std::string_view target) {
   }
   uint32_t stamp = 0;
   if (in.GetStamp(stamp) == io::kOk && stamp != 0) out.SetStamp(stamp);
-  if (platform::IoCode rc = in.Close()) StopWithIoError(rc);
-  if (platform::IoCode rc = out.Close(); rc && complete) StopWithIoError(rc);
+  if (platform::IoCode rc = in.Close()) platform::StopWithIoError(rc);
+  if (platform::IoCode rc = out.Close(); rc && complete) platform::StopWithIoError(rc);
   return complete ? kCopyOk : kCopyDiskFull;
 }
 

@@ -16,15 +16,6 @@ using namespace text::literals;
 
 namespace {
 
-// A step that cannot fail in a sound system failed: the program ends with
-// the I/O code, as a run-time error would end it.
-[[noreturn]] void StopWithIoError(platform::IoCode code) {
-  static char report[64];
-  std::snprintf(report, sizeof report, "Runtime error %u (I/O)\n", static_cast<unsigned>(code));
-  platform::SetExitReport(report);
-  platform::StopProgram(code);
-}
-
 // The host folder the temporary files go to.
 std::string HostTempFolder() {
   const char* env = std::getenv("TMPDIR");
@@ -40,8 +31,8 @@ bool Writable(const std::string& folder) {
   if (platform::OpenFile(name, platform::Access::Write, platform::Share::DenyNone,
                          platform::Disposition::CreateAlways, file) != platform::io::kOk)
     return false;
-  if (platform::IoCode rc = file.Close()) StopWithIoError(rc);
-  if (platform::IoCode rc = platform::DeleteFile(name)) StopWithIoError(rc);
+  if (platform::IoCode rc = file.Close()) platform::StopWithIoError(rc);
+  if (platform::IoCode rc = platform::DeleteFile(name)) platform::StopWithIoError(rc);
   return true;
 }
 
@@ -118,7 +109,7 @@ uint32_t FileCreationStamp(std::string_view name) {
     return 0;
   uint32_t local = 0;
   const platform::IoCode rc = file.GetCreationStamp(local);
-  if (platform::IoCode closed = file.Close()) StopWithIoError(closed);
+  if (platform::IoCode closed = file.Close()) platform::StopWithIoError(closed);
   return rc == platform::io::kOk ? UtcStampOfLocal(local) : 0;
 }
 

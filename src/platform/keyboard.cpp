@@ -8,11 +8,8 @@
 // screen can take is cut (the newest keys go).
 #include "platform/keyboard.h"
 
-#include <signal.h>
-
 #include <array>
 #include <chrono>
-#include <csignal>
 #include <deque>
 #include <vector>
 
@@ -27,10 +24,6 @@ using Clock = std::chrono::steady_clock;
 constexpr size_t kMaxQueuedKeys = 4096;
 constexpr size_t kMaxQueuedMouseEvents = 256;
 constexpr int kSliceMs = 1000;
-
-volatile std::sig_atomic_t breakFlag = 0;
-
-void OnInterrupt(int) { breakFlag = 1; }
 
 // ---- Scan code remapping --------------------------------------------------
 
@@ -184,7 +177,7 @@ void Route(const InputEvent& e) {
       return;
     case InputEvent::kBreak:
       FinishAltDigits();
-      breakFlag = 1;
+      SetBreakFlag(true);
       return;
     case InputEvent::kResize:
       s.resized = true;
@@ -319,23 +312,11 @@ bool TakeResize() {
   return r;
 }
 
-bool BreakFlag() { return breakFlag != 0; }
-
-void SetBreakFlag(bool on) { breakFlag = on ? 1 : 0; }
-
-void InstallBreakSignal() {
-  struct sigaction sa {};
-  sa.sa_handler = OnInterrupt;
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = SA_RESTART;
-  sigaction(SIGINT, &sa, nullptr);
-}
-
 namespace {
 bool InputThere() {
   const State& s = S();
   return s.placed || s.pendingScan >= 0 || !s.keys.empty() || !s.mouse.empty() || s.resized ||
-         breakFlag != 0;
+         BreakFlag();
 }
 }  // namespace
 
@@ -372,7 +353,7 @@ void SetAltDigitsPauseMs(int ms) { S().altPauseMs = ms < 0 ? 0 : ms; }
 
 void ResetKeyboard() {
   S() = State();
-  breakFlag = 0;
+  SetBreakFlag(false);
 }
 
 }  // namespace platform

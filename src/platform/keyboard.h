@@ -28,6 +28,7 @@
 #include <cstdint>
 
 #include "platform/input_event.h"
+#include "platform/signals.h"
 
 namespace platform {
 
@@ -111,13 +112,8 @@ bool TakeMouseEvent(MouseEvent& event);
 // True (once) when the terminal changed its size since the last call.
 bool TakeResize();
 
-// The break flag: set by the terminal's break event (Ctrl+C) and by SIGINT
-// once InstallBreakSignal ran; cleared by whoever reports it.
-bool BreakFlag();
-void SetBreakFlag(bool on);
-
-// Makes SIGINT set the break flag instead of ending the program.
-void InstallBreakSignal();
+// The break flag (BreakFlag, SetBreakFlag, InstallBreakSignal): see
+// platform/signals.h.
 
 // ---- Waiting ----
 

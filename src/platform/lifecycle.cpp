@@ -1,14 +1,13 @@
 #include "platform/lifecycle.h"
 
-#include <signal.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
+#include "platform/keyboard.h"
+#include "platform/screen.h"
 #include "platform/terminal.h"
 
 namespace platform {
@@ -17,18 +16,6 @@ namespace {
 
 std::vector<ModuleEntry> running;
 std::string exitReport;
-std::atomic<bool> handlersInstalled{false};
-
-constexpr int kTerminating[] = {SIGTERM, SIGHUP, SIGQUIT};
-constexpr int kCrash[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-
-// A terminating signal: the terminal is put back, then the signal takes its
-// default action, so that the parent sees the process ended by it.
-void OnFatalSignal(int sig) {
-  EmergencyRestoreTerminal();
-  signal(sig, SIG_DFL);
-  raise(sig);
-}
 
 }  // namespace
 
@@ -49,18 +36,14 @@ void StopModules() {
 
 size_t RunningModules() { return running.size(); }
 
-void InstallExitSignalHandlers() {
-  if (handlersInstalled.exchange(true)) return;
-  struct sigaction sa;
-  std::memset(&sa, 0, sizeof sa);
-  sa.sa_handler = OnFatalSignal;
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = SA_RESETHAND;
-  for (int s : kTerminating) sigaction(s, &sa, nullptr);
-  for (int s : kCrash) sigaction(s, &sa, nullptr);
-  // A terminal that goes away must not kill the program through SIGPIPE in
-  // the middle of a write; the write fails and the reader sees the end.
-  signal(SIGPIPE, SIG_IGN);
+void ResetModules(const ModuleEntry* modules, size_t count) {
+  for (size_t i = 0; i < count; ++i)
+    if (modules[i].reset) modules[i].reset();
+}
+
+void ResetLayers() {
+  ResetScreen();
+  ResetKeyboard();
 }
 
 void SetExitReport(const char* text) { exitReport = text ? text : ""; }
@@ -74,6 +57,11 @@ void StopProgram(int code) {
     (void)ignored;
   }
   std::exit(code);
+}
+
+void StopWithIoError(int code) {
+  exitReport = "Runtime error " + std::to_string(code) + " (I/O)\n";
+  StopProgram(code);
 }
 
 }  // namespace platform

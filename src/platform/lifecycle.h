@@ -4,13 +4,14 @@
 // The modules start in the order of one list (kept by the top layer, see
 // updater/startup.h) and stop in reverse order. Every way out of the program
 // runs the stops of the modules that have started, so that the terminal is
-// always put back: a normal end, StopProgram, SIGTERM, SIGHUP and SIGQUIT,
-// and, as far as a crashing process can, SIGSEGV, SIGBUS, SIGFPE, SIGILL and
-// SIGABRT (for those only the terminal is restored, by async-signal-safe
-// calls).
+// always put back: a normal end, StopProgram, and the terminating and crash
+// signals (platform/signals.h; for those only the terminal is restored, by
+// async-signal-safe calls).
 #pragma once
 
 #include <cstddef>
+
+#include "platform/signals.h"
 
 namespace platform {
 
@@ -18,6 +19,7 @@ struct ModuleEntry {
   const char* name;
   void (*start)();  // may be null
   void (*stop)();   // may be null
+  void (*reset)();  // back to the state before start, for tests; may be null
 };
 
 // Starts the modules in order. REQUIRES: no modules running.
@@ -26,12 +28,23 @@ void StartModules(const ModuleEntry* modules, size_t count);
 void StopModules();
 // The number of modules started and not yet stopped.
 size_t RunningModules();
+// Runs the resets of the modules in order (tests).
+void ResetModules(const ModuleEntry* modules, size_t count);
 
-// Installs the handlers of the terminating and crash signals. Idempotent.
-void InstallExitSignalHandlers();
+// Each layer that keeps module state has a ResetLayers (<layer>/reset.h) that
+// puts the layers below and then its own modules back to their state before
+// start-up; this one is the platform's: the screen layer and the keyboard
+// layer. The terminal and the DOS namespace (drive table, current folders)
+// are left as they are.
+void ResetLayers();
 
 // Stops the modules (the terminal is put back) and ends the process with code.
 [[noreturn]] void StopProgram(int code);
+
+// A step that cannot fail in a sound system failed: the program stops as a
+// run-time error stops it, with the I/O code as its exit code and "Runtime
+// error <code> (I/O)" on standard error once the terminal is back.
+[[noreturn]] void StopWithIoError(int code);
 
 // A report to show after the screen is put back (for fatal stops): StopProgram
 // writes it to standard error once the terminal is restored.

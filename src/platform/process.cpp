@@ -12,6 +12,7 @@
 #include <ctime>
 
 #include "platform/dos_path.h"
+#include "platform/signals.h"
 #include "platform/terminal.h"
 
 namespace platform {
@@ -98,8 +99,6 @@ IoCode ReadyToRun(const std::string& host, bool mayAddPermission) {
 }
 
 // Signals whose "ignore" setting a child would otherwise inherit.
-constexpr int kChildDefaults[] = {SIGPIPE, SIGTTIN, SIGTTOU, SIGTSTP, SIGCHLD};
-
 // Starts argv[0] (a host path) with argv and waits. errnoOut gets the reason
 // when exec failed.
 IoCode SpawnAndWait(const std::vector<std::string>& argv, uint16_t& exitCode) {
@@ -110,28 +109,14 @@ IoCode SpawnAndWait(const std::vector<std::string>& argv, uint16_t& exitCode) {
   int pipeFds[2];
   if (pipe2(pipeFds, O_CLOEXEC) != 0) return IoCodeFromErrno(errno);
 
-  // While the child runs, Ctrl+C and Ctrl+\ are its business: the terminal
-  // sends them to the whole foreground group, this process included.
-  struct sigaction ignore = {}, oldInt = {}, oldQuit = {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  sigaction(SIGINT, &ignore, &oldInt);
-  sigaction(SIGQUIT, &ignore, &oldQuit);
+  // While the child runs, Ctrl+C and Ctrl+\ are its business.
+  const ChildSignals signals;
 
   std::fflush(nullptr);
   pid_t pid = fork();
   if (pid == 0) {
     close(pipeFds[0]);
-    struct sigaction dfl = {};
-    dfl.sa_handler = SIG_DFL;
-    sigemptyset(&dfl.sa_mask);
-    for (int sig : kChildDefaults) sigaction(sig, &dfl, nullptr);
-    // A signal the program was started with ignored stays ignored.
-    sigaction(SIGINT, oldInt.sa_handler == SIG_IGN ? &ignore : &dfl, nullptr);
-    sigaction(SIGQUIT, oldQuit.sa_handler == SIG_IGN ? &ignore : &dfl, nullptr);
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
+    signals.SetUpChild();
     execv(args[0], args.data());
     int err = errno;
     ssize_t ignored = write(pipeFds[1], &err, sizeof err);
@@ -164,8 +149,6 @@ IoCode SpawnAndWait(const std::vector<std::string>& argv, uint16_t& exitCode) {
     }
   }
   close(pipeFds[0]);
-  sigaction(SIGINT, &oldInt, nullptr);
-  sigaction(SIGQUIT, &oldQuit, nullptr);
   return rc;
 }
 

@@ -46,11 +46,6 @@ int cursorX = 0;  // absolute, 0-based
 int cursorY = 0;
 int cursorSize = kNormalCursorSize;
 
-int WinLeft() { return WindowTopLeft & 0xFF; }
-int WinTop() { return WindowTopLeft >> 8; }
-int WinRight() { return WindowBottomRight & 0xFF; }
-int WinBottom() { return WindowBottomRight >> 8; }
-
 // DOS colour order (black, blue, green, cyan, red, magenta, brown, grey) to
 // the ANSI order (black, red, green, yellow, blue, magenta, cyan, white).
 constexpr int kAnsiOf[8] = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -119,6 +114,11 @@ void SendDirectFill(int left0, int top0, int right0, int bottom0) {
 
 }  // namespace
 
+int WinLeft() { return (WindowTopLeft & 0xFF) + 1; }
+int WinTop() { return (WindowTopLeft >> 8) + 1; }
+int WinRight() { return (WindowBottomRight & 0xFF) + 1; }
+int WinBottom() { return (WindowBottomRight >> 8) + 1; }
+
 void ResetScreen() {
   for (auto& c : ScreenBuffer) c = MakeCell(' ', kStartAttr);
   UpdateLock = 0;
@@ -150,15 +150,15 @@ void SetTextWindow(int left, int top, int right, int bottom) {
 
 void SetCursorPos(int column, int row) {
   if (column < 1 || row < 1) return;
-  const int x = WinLeft() + column - 1;
+  const int x = WinLeft() + column - 1;  // 1-based on the screen
   const int y = WinTop() + row - 1;
   if (x > WinRight() || y > WinBottom()) return;
-  cursorX = x;
-  cursorY = y;
+  cursorX = x - 1;
+  cursorY = y - 1;
 }
 
-int CursorColumn() { return cursorX - WinLeft() + 1; }
-int CursorRow() { return cursorY - WinTop() + 1; }
+int CursorColumn() { return CursorScreenColumn() - WinLeft() + 1; }
+int CursorRow() { return CursorScreenRow() - WinTop() + 1; }
 int CursorScreenColumn() { return cursorX + 1; }
 int CursorScreenRow() { return cursorY + 1; }
 
@@ -173,8 +173,11 @@ void SetBackground(uint8_t colour) {
 void HighIntensity() { TextAttribute |= 0x08; }
 void LowIntensity() { TextAttribute &= 0x77; }
 
-void ClearWindowDirect() { SendDirectFill(WinLeft(), WinTop(), WinRight(), WinBottom()); }
-void ClearLineEndDirect() { SendDirectFill(cursorX, cursorY, WinRight(), cursorY); }
+// SendDirectFill takes 0-based corners.
+void ClearWindowDirect() {
+  SendDirectFill(WinLeft() - 1, WinTop() - 1, WinRight() - 1, WinBottom() - 1);
+}
+void ClearLineEndDirect() { SendDirectFill(cursorX, cursorY, WinRight() - 1, cursorY); }
 
 void CursorNormal() { cursorSize = kNormalCursorSize; }
 void CursorHidden() { cursorSize = 0; }

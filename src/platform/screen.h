@@ -24,6 +24,11 @@ extern int UpdateLock;
 // row in the high byte.
 extern uint16_t WindowTopLeft;
 extern uint16_t WindowBottomRight;
+// The same corners 1-based: the text window's first and last column and row.
+int WinLeft();
+int WinTop();
+int WinRight();
+int WinBottom();
 // The attribute of every write that takes none.
 extern uint8_t TextAttribute;
 

@@ -24,6 +24,7 @@
 #include <cstring>
 
 #include "platform/key_decoder.h"
+#include "platform/signals.h"
 #include "platform/terminal.h"
 
 namespace platform {
@@ -51,10 +52,6 @@ struct Emergency {
   termios saved{};
 };
 Emergency emergency;
-
-std::atomic<bool> resized{false};
-
-void OnWinch(int) { resized.store(true); }
 
 void WriteAll(int fd, const char* p, size_t n) {
   while (n > 0) {
@@ -110,11 +107,7 @@ class PosixTerminal : public Terminal {
     started_ = true;
     ++starts;
 
-    struct sigaction sa;
-    std::memset(&sa, 0, sizeof sa);
-    sa.sa_handler = OnWinch;
-    sigemptyset(&sa.sa_mask);
-    sigaction(SIGWINCH, &sa, nullptr);
+    InstallResizeSignal();
     QuerySize();
     Write(std::string_view(kEnter, sizeof kEnter - 1));
     return true;
@@ -142,7 +135,7 @@ class PosixTerminal : public Terminal {
     const size_t before = out.size();
     const int64_t deadline = timeoutMs < 0 ? -1 : NowMs() + timeoutMs;
     for (;;) {
-      if (resized.exchange(false)) {
+      if (TakeResizeSignal()) {
         QuerySize();
         InputEvent e;
         e.type = InputEvent::kResize;
@@ -198,9 +191,9 @@ class PosixTerminal : public Terminal {
   }
 
   void Size(int& columns, int& rows) override {
-    if (resized.exchange(false)) {
+    if (TakeResizeSignal()) {
       QuerySize();
-      resized.store(true);  // the reader still reports the resize as an event
+      NoteResizeSignal();  // the reader still reports the resize as an event
     }
     columns = columns_;
     rows = rows_;

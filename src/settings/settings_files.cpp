@@ -41,13 +41,6 @@ StoreState* LoadedStore(int store) {
   return &stores[store];
 }
 
-// A run-time I/O error: the program ends with the code.
-[[noreturn]] void StopWithIoError(platform::IoCode code) {
-  const std::string report = "Runtime error " + std::to_string(code);
-  platform::SetExitReport(report.c_str());
-  platform::StopProgram(code);
-}
-
 // --- Files ------------------------------------------------------------------------
 
 platform::IoCode ReadWholeFile(const std::string& name, std::string& bytes) {
@@ -280,7 +273,7 @@ void LoadSettings(int store) {
   const std::string& name = fileNames[store];
   if (!platform::FileExists(name)) {
     const platform::IoCode rc = WriteWholeFile(name, "User" + StationId() + "\r\n");
-    if (rc != platform::io::kOk) StopWithIoError(rc);
+    if (rc != platform::io::kOk) platform::StopWithIoError(rc);
   }
   std::string bytes;
   if (ReadWholeFile(name, bytes) != platform::io::kOk) return;  // stays not loaded
@@ -313,7 +306,7 @@ void SaveSettings(int store) {
     return;
   }
   const platform::IoCode rc = WriteWholeFile(fileNames[store], JoinSettingsLines(s->lines));
-  if (rc != platform::io::kOk) StopWithIoError(rc);
+  if (rc != platform::io::kOk) platform::StopWithIoError(rc);
 }
 
 void UnloadSettings(int store) {

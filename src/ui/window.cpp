@@ -16,10 +16,10 @@ namespace {
 int ScreenW() { return console::ScreenColumns; }
 int ScreenH() { return console::ScreenRows; }
 
-int WinLeft() { return (platform::WindowTopLeft & 0xFF) + 1; }
-int WinTop() { return (platform::WindowTopLeft >> 8) + 1; }
-int WinRight() { return (platform::WindowBottomRight & 0xFF) + 1; }
-int WinBottom() { return (platform::WindowBottomRight >> 8) + 1; }
+using platform::WinBottom;
+using platform::WinLeft;
+using platform::WinRight;
+using platform::WinTop;
 
 uint16_t& Cell(int x, int y) { return platform::CellAt(y, x); }
 bool OnScreen(int x, int y) { return x >= 1 && y >= 1 && x <= ScreenW() && y <= ScreenH(); }

@@ -20,6 +20,7 @@
 #include <iterator>
 
 #include "console/keyboard.h"
+#include "console/reset.h"
 #include "console/screen.h"
 #include "platform/keyboard.h"
 #include "platform/lifecycle.h"
@@ -29,8 +30,10 @@
 #include "settings/registry_settings.h"
 #include "settings/settings_files.h"
 #include "ui/console_setup.h"
+#include "ui/reset.h"
 #include "engine/status.h"
 #include "engine/toolkit_host.h"
+#include "updater/ftp_transfer.h"
 #include "updater/suite_year.h"
 
 namespace updater {
@@ -95,14 +98,17 @@ void StopDatabaseEngine() {
   engine::SetHost(nullptr);
 }
 
+// Each entry: name, start, stop, and the reset that puts the module back to
+// its state before start (for tests; a reset also covers the layers below,
+// and resetting twice does no harm).
 const platform::ModuleEntry kStartupOrder[] = {
-    {"console platform layer", StartConsolePlatform, StopConsolePlatform},
-    {"console control handler", StartBreakHandler, nullptr},
-    {"registry module", settings::StartRegistrySettings, nullptr},
-    {"settings file names", StartSettingsFileNames, nullptr},
-    {"user interface", StartUserInterface, StopUserInterface},
-    {"database engine", StartDatabaseEngine, StopDatabaseEngine},
-    {"suite-year defaults", updater::StartSuiteYear, nullptr},
+    {"console platform layer", StartConsolePlatform, StopConsolePlatform, console::ResetLayers},
+    {"console control handler", StartBreakHandler, nullptr, nullptr},
+    {"registry module", settings::StartRegistrySettings, nullptr, settings::StartRegistrySettings},
+    {"settings file names", StartSettingsFileNames, nullptr, settings::ResetSettingsFiles},
+    {"user interface", StartUserInterface, StopUserInterface, ui::ResetLayers},
+    {"database engine", StartDatabaseEngine, StopDatabaseEngine, engine::ResetEngine},
+    {"suite-year defaults", updater::StartSuiteYear, nullptr, updater::StartSuiteYear},
 };
 
 }  // namespace
@@ -111,6 +117,11 @@ void StartProgram(int argc, char** argv) {
   argv0 = argc > 0 && argv[0] ? argv[0] : "";
   platform::InstallExitSignalHandlers();
   platform::StartModules(kStartupOrder, std::size(kStartupOrder));
+}
+
+void ResetLayers() {
+  platform::ResetModules(kStartupOrder, std::size(kStartupOrder));
+  ResetFtpTransfer();
 }
 
 void EndProgram(int code) { platform::StopProgram(code); }

@@ -26,17 +26,8 @@ using namespace text::literals;
 
 constexpr uint8_t kShade = 176;  // "░"
 
-// A step that cannot fail in a sound installation failed: the program stops
-// with the I/O code as its exit code, after the terminal is put back.
-[[noreturn]] void RunTimeError(platform::IoCode code) {
-  static char report[64];
-  std::snprintf(report, sizeof report, "Runtime error %u\n", static_cast<unsigned>(code));
-  platform::SetExitReport(report);
-  platform::StopProgram(code);
-}
-
 void MustEnter(std::string_view folder) {
-  if (platform::IoCode rc = platform::ChangeFolder(folder)) RunTimeError(rc);
+  if (platform::IoCode rc = platform::ChangeFolder(folder)) platform::StopWithIoError(rc);
 }
 
 const ui::FrameSet& ProgramFrameSet(int style) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/terminal.h"
+#include "support/headless_screen.h"
 
 namespace console {
 namespace {
@@ -16,18 +17,15 @@ using platform::MakeKeyStroke;
 class ConsoleKeyboardTest : public testing::Test {
  protected:
   void SetUp() override {
-    auto t = std::make_unique<platform::HeadlessTerminal>();
-    term_ = t.get();
-    previous_ = platform::SetTerminal(std::move(t));
+    term_ = terminal_.get();
     ResetKeyboardInput();
   }
   void TearDown() override {
     ResetKeyboardInput();
-    platform::SetTerminal(std::move(previous_));
   }
 
   platform::HeadlessTerminal* term_ = nullptr;
-  std::unique_ptr<platform::Terminal> previous_;
+  testing_support::TerminalScope<> terminal_;
 };
 
 // The two-step reading with bit 7 set on the scan code: the same codes as the

@@ -4,7 +4,9 @@
 
 #include <string>
 
+#include "console/reset.h"
 #include "platform/terminal.h"
+#include "support/headless_screen.h"
 
 namespace console {
 namespace {
@@ -16,21 +18,18 @@ using platform::CellChar;
 class ScreenTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto t = std::make_unique<platform::HeadlessTerminal>();
-    term = t.get();
-    platform::SetTerminal(std::move(t));
-    platform::ResetScreen();
-    ResetScreenOutput();
+    term = terminal_.get();
+    ResetLayers();
     term->Start();
   }
 
   // The characters of row r, columns from..to.
   static std::string Row(int r, int from = 1, int to = 80) {
-    std::string s;
-    for (int c = from; c <= to; ++c) s += static_cast<char>(CellChar(CellAt(r, c)));
-    return s;
+    return testing_support::ScreenRow(r, from, to);
   }
 
+
+  testing_support::TerminalScope<> terminal_;
   platform::HeadlessTerminal* term = nullptr;
 };
 

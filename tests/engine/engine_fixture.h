@@ -25,8 +25,10 @@
 #include "engine/data_file.h"
 #include "engine/errors.h"
 #include "engine/host.h"
+#include "engine/le32.h"
 #include "engine/locking.h"
 #include "engine/open_files.h"
+#include "engine/reset.h"
 #include "engine/status.h"
 #include "platform/dos_path.h"
 #include "platform/keyboard.h"
@@ -34,6 +36,9 @@
 #include "platform/terminal.h"
 #include "settings/registry_settings.h"
 #include "settings/settings_files.h"
+#include "support/headless_screen.h"
+#include "support/host_files.h"
+#include "support/temp_drive.h"
 #include "test_host.h"
 #include "ui/events.h"
 
@@ -41,14 +46,9 @@ namespace engine::testing {
 
 using Bytes = std::vector<uint8_t>;
 
-inline void Put32(Bytes& b, size_t at, int32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i));
-}
-inline int32_t Get32(const Bytes& b, size_t at) {
-  uint32_t v = 0;
-  for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(b[at + i]) << (8 * i);
-  return static_cast<int32_t>(v);
-}
+// The engine's own little-endian helpers, at an offset of a byte image.
+inline void Put32(Bytes& b, size_t at, int32_t v) { engine::Put32(b.data() + at, v); }
+inline int32_t Get32(const Bytes& b, size_t at) { return engine::Get32(b.data() + at); }
 
 // A header image of RecLen bytes (zeros after byte 18).
 inline Bytes HeaderSlot(int recLen, int32_t firstFree, int32_t freeCount, int32_t root,
@@ -84,29 +84,13 @@ inline Bytes Record(int recLen, uint8_t tag) {
 class EngineTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char buf[PATH_MAX];
-    savedCwd_ = getcwd(buf, sizeof buf) ? buf : "/";
-    if (const char* d = getenv("DRIVES")) savedDrives_ = d, hadDrives_ = true;
-    unsetenv("DRIVES");
-    char tmpl[] = "/tmp/vantor-engine-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root_ = tmpl;
-    std::filesystem::create_directories(root_ + "/DATA");
-    std::filesystem::create_directories(root_ + "/PRG");
-    ASSERT_TRUE(platform::SetDriveTable({{'T', root_, ""}}));
-    ASSERT_EQ(platform::ChangeFolder("T:\\DATA"), 0);
-    settings::ResetSettingsFiles();
-    settings::StartRegistrySettings();
+    ResetLayers();
+    ASSERT_NO_FATAL_FAILURE(drive_.Start({"DATA", "PRG"}, "T:\\DATA"));
+    root_ = drive_.Root();
     settings::SetProgramFolder("T:\\PRG");
     settings::SetDataSearchPath("T:\\PRG");
-    auto t = std::make_unique<platform::HeadlessTerminal>();
-    term_ = t.get();
-    platform::SetTerminal(std::move(t));
+    term_ = terminal_.get();
     term_->Start();
-    platform::ScreenStart();
-    platform::ResetKeyboard();
-    console::ResetScreenOutput();
-    ResetEngine();
     testHost = new TestHost;
     SetHost(testHost);
   }
@@ -117,21 +101,13 @@ class EngineTest : public ::testing::Test {
     delete testHost;
     testHost = nullptr;
     ui::BeforeWaitHook = nullptr;
-    EXPECT_EQ(chdir(savedCwd_.c_str()), 0);
-    if (hadDrives_) setenv("DRIVES", savedDrives_.c_str(), 1);
-    platform::ResetDosNamespace();
-    std::error_code ec;
-    std::filesystem::remove_all(root_, ec);
+    drive_.Stop();
   }
 
   std::string Host(const std::string& rel) const { return root_ + "/DATA/" + rel; }
-  Bytes ReadHost(const std::string& rel) const {
-    std::ifstream in(Host(rel), std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
+  Bytes ReadHost(const std::string& rel) const { return testing_support::ReadHostBytes(Host(rel)); }
   void WriteHost(const std::string& rel, const Bytes& b) const {
-    std::ofstream out(Host(rel), std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+    testing_support::WriteHostFile(Host(rel), b);
   }
   // Slot n of a host file.
   Bytes Slot(const std::string& rel, int recLen, int n) const {
@@ -141,17 +117,8 @@ class EngineTest : public ::testing::Test {
     return Bytes(all.begin() + static_cast<long>(at), all.begin() + static_cast<long>(at + recLen));
   }
   // The screen row as text (code page 852 bytes).
-  static std::string ScreenRow(int row) {
-    std::string s;
-    for (int c = 1; c <= 80; ++c) s += static_cast<char>(platform::CellChar(platform::CellAt(row, c)));
-    return s;
-  }
-  static bool ScreenHolds(std::string_view text) {
-    for (int r = 1; r <= 25; ++r) {
-      if (ScreenRow(r).find(text) != std::string::npos) return true;
-    }
-    return false;
-  }
+  static std::string ScreenRow(int row) { return testing_support::ScreenRow(row); }
+  static bool ScreenHolds(std::string_view text) { return testing_support::ScreenHolds(text); }
   void PressKeys(std::string_view bytes) { term_->ScriptBytes(bytes); }
 
   // Every box that waits for a key from now on: the screen it shows is kept
@@ -162,9 +129,7 @@ class EngineTest : public ::testing::Test {
     Shown.clear();
     answering = term_;
     ui::BeforeWaitHook = [] {
-      std::string screen;
-      for (int r = 1; r <= 25; ++r) screen += ScreenRow(r) + "\n";
-      Shown.push_back(screen);
+      Shown.push_back(testing_support::ScreenText());
       answering->ScriptBytes("\r");
     };
   }
@@ -174,11 +139,10 @@ class EngineTest : public ::testing::Test {
     return n == 1;
   }
 
+  testing_support::TerminalScope<> terminal_;
+  testing_support::TempDrive drive_;
   platform::HeadlessTerminal* term_ = nullptr;
   std::string root_;
-  std::string savedCwd_;
-  std::string savedDrives_;
-  bool hadDrives_ = false;
 };
 
 // Pipes between a test and its child station: one byte at a time.

@@ -10,14 +10,14 @@
 #include <random>
 #include <vector>
 
-#include "files/drive_fixture.h"
+#include "support/drive_fixture.h"
 #include "settings/registry_settings.h"
 
 namespace engine {
 namespace {
 
-using files_testing::DriveTest;
-namespace fs = files_testing::fs;
+using testing_support::DriveTest;
+namespace fs = std::filesystem;
 using Record = std::vector<uint8_t>;
 
 // Records compare by their first keyBytes bytes; the rest is payload that
@@ -193,8 +193,8 @@ TEST_F(ExternalSortTest, SortsLikeStdSort) {
 TEST_F(ExternalSortTest, AWorkFileInUseIsNeverShared) {
   SetSortBudget(4096);  // 7-byte records, 91 a page
   // Another sort's work file (or one left behind) holds the first name.
-  files_testing::WriteHost(H("/SOWK.$$$"), "another sort");
-  files_testing::WriteHost(H("/SOWK-1.$$$"), "and another");
+  testing_support::WriteHostFile(H("/SOWK.$$$"), "another sort");
+  testing_support::WriteHostFile(H("/SOWK-1.$$$"), "and another");
   std::mt19937 rng(3);
   const auto in = Random(rng, 1000, 7, 50);
   std::vector<Record> out;
@@ -205,8 +205,8 @@ TEST_F(ExternalSortTest, AWorkFileInUseIsNeverShared) {
             0);
   EXPECT_EQ(used, "SOWK-2.$$$");
   ExpectSortedLike(in, out, KeyOrder{7}, "beside others");
-  EXPECT_EQ(files_testing::ReadHost(H("/SOWK.$$$")), "another sort");
-  EXPECT_EQ(files_testing::ReadHost(H("/SOWK-1.$$$")), "and another");
+  EXPECT_EQ(testing_support::ReadHostFile(H("/SOWK.$$$")), "another sort");
+  EXPECT_EQ(testing_support::ReadHostFile(H("/SOWK-1.$$$")), "and another");
   EXPECT_FALSE(HostExists("/SOWK-2.$$$"));
 
   // The station's id is part of the name.

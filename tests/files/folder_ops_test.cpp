@@ -5,16 +5,16 @@
 
 #include <vector>
 
-#include "files/drive_fixture.h"
+#include "support/drive_fixture.h"
 #include "text/literal.h"
 
 namespace files {
 namespace {
 
 using namespace text::literals;
-using files_testing::DriveTest;
-using files_testing::ReadHost;
-using files_testing::WriteHost;
+using testing_support::DriveTest;
+using testing_support::ReadHostFile;
+using testing_support::WriteHostFile;
 namespace fs = std::filesystem;
 
 TEST(MatchesPatternTest, Table) {
@@ -116,13 +116,13 @@ TEST_F(FolderOpsTest, DeleteFileQuietAndMakeFolderPath) {
 TEST_F(FolderOpsTest, CopyFiles) {
   std::string big(70001, '\0');
   for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7 % 251);
-  WriteHost(H("/big.bin"), big);
+  WriteHostFile(H("/big.bin"), big);
   struct utimbuf times = {1000000000, 1000000000};
   ASSERT_EQ(utime(H("/big.bin").c_str(), &times), 0);
-  WriteHost(H("/empty.bin"), "");
+  WriteHostFile(H("/empty.bin"), "");
 
   EXPECT_EQ(CopyFileBuffered("T:\\big.bin", "T:\\sub\\copy.bin"), kCopyOk);
-  EXPECT_EQ(ReadHost(H("/sub/copy.bin")), big);
+  EXPECT_EQ(ReadHostFile(H("/sub/copy.bin")), big);
   EXPECT_EQ(fs::last_write_time(H("/sub/copy.bin")), fs::last_write_time(H("/big.bin")));
   EXPECT_EQ(CopyFileBuffered("T:\\empty.bin", "T:\\sub\\copy.bin"), kCopyOk);  // overwritten
   EXPECT_TRUE(fs::exists(H("/sub/copy.bin")));
@@ -132,15 +132,15 @@ TEST_F(FolderOpsTest, CopyFiles) {
   EXPECT_EQ(CopyFileBuffered("T:\\big.bin", "T:\\nofolder\\x.bin"), kCopyTargetFailed);
   // The source as its own target (under another case) keeps its data.
   EXPECT_EQ(CopyFileBuffered("T:\\big.bin", "T:\\BIG.BIN"), kCopyTargetFailed);
-  EXPECT_EQ(ReadHost(H("/big.bin")), big);
+  EXPECT_EQ(ReadHostFile(H("/big.bin")), big);
 
   EXPECT_TRUE(CopyFileTo("T:\\big.bin", "T:\\sub\\copy.bin"));
-  EXPECT_EQ(ReadHost(H("/sub/copy.bin")), big);
+  EXPECT_EQ(ReadHostFile(H("/sub/copy.bin")), big);
   EXPECT_FALSE(CopyFileTo("T:\\none.bin", "T:\\sub\\copy.bin"));
 }
 
 TEST_F(FolderOpsTest, FileSizeOf) {
-  WriteHost(H("/sub/Vevo.dat"), "12345");
+  WriteHostFile(H("/sub/Vevo.dat"), "12345");
   EXPECT_EQ(FileSizeOf("T:\\sub\\VEVO.DAT"), 5u);
   EXPECT_EQ(FileSizeOf("vevo.dat"), 5u);
   EXPECT_EQ(FileSizeOf("T:\\sub\\none.dat"), 0u);
@@ -237,7 +237,7 @@ TEST_F(DeleteTest, DeleteMatchingFilesRefusesADriveRoot) {
   EXPECT_TRUE(Shown(message));
   // A folder above another drive's root is no root: it is worked in.
   ASSERT_EQ(platform::ChangeFolder("T:\\"), platform::io::kOk);
-  WriteHost(H("/u/x.tmp"), "x");
+  WriteHostFile(H("/u/x.tmp"), "x");
   ASSERT_TRUE(platform::SetDriveTable({{'T', root_, ""}, {'U', H("/u/x"), ""}}));
   ASSERT_EQ(platform::ChangeFolder("T:\\u"), platform::io::kOk);
   shownScreens.clear();
@@ -254,7 +254,7 @@ TEST_F(DeleteTest, DeleteFolderTreeEmptiesTheFolder) {
   EXPECT_TRUE(DeleteFolderTree("T:\\tree"));
   EXPECT_TRUE(fs::is_directory(H("/tree")));
   EXPECT_TRUE(fs::is_empty(H("/tree")));
-  EXPECT_EQ(ReadHost(H("/outside/keep.txt")), "outside/keep.txt") << "a link was followed";
+  EXPECT_EQ(ReadHostFile(H("/outside/keep.txt")), "outside/keep.txt") << "a link was followed";
   EXPECT_TRUE(shownScreens.empty());
   ExpectFoldersUnchanged();
   // Relative, from the current folder.

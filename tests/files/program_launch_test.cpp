@@ -2,7 +2,7 @@
 
 #include <sys/stat.h>
 
-#include "files/drive_fixture.h"
+#include "support/drive_fixture.h"
 #include "settings/settings_files.h"
 #include "text/literal.h"
 
@@ -10,9 +10,9 @@ namespace files {
 namespace {
 
 using namespace text::literals;
-using files_testing::DriveTest;
-using files_testing::ReadHost;
-using files_testing::WriteHost;
+using testing_support::DriveTest;
+using testing_support::ReadHostFile;
+using testing_support::WriteHostFile;
 namespace fs = std::filesystem;
 
 // T:\cur is the current folder; T:\prg and T:\prg2 form ProgramFolder.
@@ -26,7 +26,7 @@ class LaunchTest : public DriveTest {
     ASSERT_EQ(platform::ChangeFolder("T:\\cur"), platform::io::kOk);
     // A program that writes its arguments to out.txt in the current folder
     // and ends with code 3; fetched without the run permission.
-    WriteHost(H("/prg/child.exe"), "#!/bin/sh\necho \"$1|$2\" > out.txt\nexit 3\n");
+    WriteHostFile(H("/prg/child.exe"), "#!/bin/sh\necho \"$1|$2\" > out.txt\nexit 3\n");
     fs::permissions(H("/prg/child.exe"), fs::perms::owner_read | fs::perms::owner_write);
   }
   void TearDown() override {
@@ -89,25 +89,25 @@ TEST_F(LaunchTest, RunsAProgramAndGivesTheScreenBack) {
   Before();
   EXPECT_EQ(RunProgram("child   ", "first \"two words\"  ", false), 3);
   EXPECT_EQ(LastLaunchError(), 0);
-  EXPECT_EQ(ReadHost(H("/cur/out.txt")), "first|two words\n");
+  EXPECT_EQ(ReadHostFile(H("/cur/out.txt")), "first|two words\n");
   ExpectScreenBack(1);
 
   Before();
   EXPECT_EQ(RunProgramKeepLine("child.exe", "", false), 3);
-  EXPECT_EQ(ReadHost(H("/cur/out.txt")), "|\n");
+  EXPECT_EQ(ReadHostFile(H("/cur/out.txt")), "|\n");
   ExpectScreenBack(1);
 }
 
 TEST_F(LaunchTest, BatchFileForANameWithoutADot) {
-  WriteHost(H("/prg/job.bat"), "echo \"$1\" > ran.txt\nexit 7\n");
+  WriteHostFile(H("/prg/job.bat"), "echo \"$1\" > ran.txt\nexit 7\n");
   Before();
   EXPECT_EQ(RunProgram("job", "x", false), 7);
-  EXPECT_EQ(ReadHost(H("/cur/ran.txt")), "x\n");
+  EXPECT_EQ(ReadHostFile(H("/cur/ran.txt")), "x\n");
   ExpectScreenBack(1);
 }
 
 TEST_F(LaunchTest, ProgramThatCannotStart) {
-  WriteHost(H("/cur/win.exe"), "MZ\x90");
+  WriteHostFile(H("/cur/win.exe"), "MZ\x90");
   struct Case {
     const char* program;
     platform::IoCode code;
@@ -140,30 +140,30 @@ TEST_F(LaunchTest, CdChangesTheFolderWithoutTouchingTheScreen) {
   EXPECT_EQ(RunProgram("cd", "T:\\none", false), kNotStarted);
   EXPECT_EQ(LastLaunchError(), platform::io::kFileNotFound);
   EXPECT_EQ(platform::CurrentFolder(), "T:\\\xB5" "b");
-  WriteHost(H("/prg/CD.bat"), "echo \"$1\" > T_cd.txt\n");
+  WriteHostFile(H("/prg/CD.bat"), "echo \"$1\" > T_cd.txt\n");
   EXPECT_EQ(RunProgram("cd", "none", false), 0);
-  EXPECT_EQ(ReadHost(H("/\xC3\x81" "b/T_cd.txt")), "none\n");
+  EXPECT_EQ(ReadHostFile(H("/\xC3\x81" "b/T_cd.txt")), "none\n");
 }
 
 TEST_F(LaunchTest, CommandLines) {
   EXPECT_EQ(RunCommandLine("child a b  "), 3);
-  EXPECT_EQ(ReadHost(H("/cur/out.txt")), "a|b\n");
+  EXPECT_EQ(ReadHostFile(H("/cur/out.txt")), "a|b\n");
   EXPECT_EQ(RunCommandLine("child"), 3);
-  EXPECT_EQ(ReadHost(H("/cur/out.txt")), "|\n");
+  EXPECT_EQ(ReadHostFile(H("/cur/out.txt")), "|\n");
   EXPECT_EQ(RunProgramThenExit("child"), 3);
 }
 
 TEST_F(LaunchTest, ByteZeroEndsTheProgram) {
   GTEST_FLAG_SET(death_test_style, "fast");  // the child keeps this fixture's drive
   EXPECT_EXIT(RunCommandLine(std::string("child x y \0\0", 12)), ::testing::ExitedWithCode(0), "");
-  EXPECT_EQ(ReadHost(H("/cur/out.txt")), "x|y\n");
+  EXPECT_EQ(ReadHostFile(H("/cur/out.txt")), "x|y\n");
   EXPECT_EXIT(
       {
         term->ScriptEvent(ui::testing::Char(13));
         RunProgramThenExit(std::string("child\0", 6));
       },
       ::testing::ExitedWithCode(0), "");
-  EXPECT_EQ(ReadHost(H("/cur/out.txt")), "|\n");
+  EXPECT_EQ(ReadHostFile(H("/cur/out.txt")), "|\n");
 }
 
 TEST_F(LaunchTest, OpenWithShellOfAMissingFile) {

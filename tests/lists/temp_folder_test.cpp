@@ -5,15 +5,15 @@
 
 #include <ctime>
 
-#include "files/drive_fixture.h"
+#include "support/drive_fixture.h"
 #include "text/literal.h"
 
 namespace lists {
 namespace {
 
 using namespace text::literals;
-using files_testing::DriveTest;
-using files_testing::fs::create_directories;
+using testing_support::DriveTest;
+using std::filesystem::create_directories;
 
 class TempFolderTest : public DriveTest {
  protected:
@@ -48,7 +48,7 @@ TEST_F(TempFolderTest, UsableFolders) {
 
 TEST_F(TempFolderTest, UnusableFoldersGiveEmptyTextAfterTheNotice) {
   // Missing; a file; not writable, not even for root; a path too long for a DOS text.
-  files_testing::WriteHost(H("/file"), "x");
+  testing_support::WriteHostFile(H("/file"), "x");
   std::string deep = H("");
   for (int i = 0; i < 6; ++i) deep += "/" + std::string(45, 'a' + i);
   create_directories(deep);
@@ -103,8 +103,8 @@ class StampTest : public DriveTest {
     setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
     tzset();
     MakeTree({"a.dat", "b.dat", "big.dat", "empty.dat", "sub/"});
-    files_testing::WriteHost(H("/big.dat"), "a longer file");
-    files_testing::WriteHost(H("/empty.dat"), "");
+    testing_support::WriteHostFile(H("/big.dat"), "a longer file");
+    testing_support::WriteHostFile(H("/empty.dat"), "");
     for (const char* n : {"/a.dat", "/b.dat", "/big.dat", "/empty.dat", "/sub"}) SetMtime(H(n), kSummer);
   }
   void TearDown() override {
@@ -167,7 +167,7 @@ TEST_F(StampTest, CreationStampAndRename) {
   EXPECT_TRUE(HostExists("/sub/c.dat"));
   EXPECT_FALSE(RenameFile("T:\\b.dat", "T:\\sub\\c.dat"));  // no overwriting
   EXPECT_FALSE(RenameFile("T:\\none.dat", "T:\\x.dat"));
-  EXPECT_EQ(files_testing::ReadHost(H("/b.dat")), "b.dat");
+  EXPECT_EQ(testing_support::ReadHostFile(H("/b.dat")), "b.dat");
 }
 
 }  // namespace

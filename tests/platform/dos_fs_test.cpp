@@ -12,6 +12,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/host_files.h"
+#include "support/temp_drive.h"
 #include "text/literal.h"
 
 namespace platform {
@@ -20,17 +22,8 @@ namespace {
 using namespace text::literals;
 namespace fs = std::filesystem;
 
-std::string ReadHost(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-void WriteHost(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
+using testing_support::ReadHostFile;
+using testing_support::WriteHostFile;
 
 std::string HostCwd() {
   char buf[PATH_MAX];
@@ -43,30 +36,16 @@ std::string HostCwd() {
 class DosFsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (const char* d = getenv("DRIVES")) savedDrives_ = d, hadDrives_ = true;
-    unsetenv("DRIVES");
-    savedCwd_ = HostCwd();
-    char tmpl[] = "/tmp/dosfs_test_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root_ = tmpl;
-    fs::create_directories(root_ + "/Data/Sub");
-    fs::create_directories(root_ + "/Prg");
-    WriteHost(root_ + "/Data/Vevo.dat", "0123456789");
-    WriteHost(root_ + "/árvíztűrő.txt", "x");
-    ASSERT_TRUE(SetDriveTable({{'T', root_, "TESZT"}}));
-    ASSERT_EQ(ChangeFolder("T:\\Data"), io::kOk);
+    ASSERT_NO_FATAL_FAILURE(drive_.Start({"Data/Sub", "Prg"}, "T:\\Data", "TESZT"));
+    root_ = drive_.Root();
+    WriteHostFile(root_ + "/Data/Vevo.dat", "0123456789");
+    WriteHostFile(root_ + "/árvíztűrő.txt", "x");
   }
-  void TearDown() override {
-    ASSERT_EQ(chdir(savedCwd_.c_str()), 0);
-    if (hadDrives_) setenv("DRIVES", savedDrives_.c_str(), 1);
-    ResetDosNamespace();
-    fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add);
-    fs::remove_all(root_);
-  }
+  void TearDown() override { drive_.Stop(); }
   std::string H(const std::string& rel) { return root_ + rel; }
 
-  std::string root_, savedCwd_, savedDrives_;
-  bool hadDrives_ = false;
+  testing_support::TempDrive drive_;
+  std::string root_;
 };
 
 TEST_F(DosFsTest, PathMapping) {
@@ -167,10 +146,10 @@ TEST_F(DosFsTest, BadNamesAndDrivesFailWithCodes) {
 }
 
 TEST_F(DosFsTest, CaseBlindLookUp) {
-  WriteHost(H("/Prg/abc"), "lower");
-  WriteHost(H("/Prg/ABC"), "upper");
+  WriteHostFile(H("/Prg/abc"), "lower");
+  WriteHostFile(H("/Prg/ABC"), "upper");
   fs::create_directories(H("/Prg/Árvíz"));
-  WriteHost(H("/Prg/Árvíz/ŐSZ.txt"), "ősz");
+  WriteHostFile(H("/Prg/Árvíz/ŐSZ.txt"), "ősz");
   struct Case {
     std::string path;
     std::string host;
@@ -222,10 +201,10 @@ TEST(DosPatternTest, MatchesLikeWindows) {
 }
 
 TEST_F(DosFsTest, DirectorySearch) {
-  WriteHost(H("/Data/b.dat"), "bb");
-  WriteHost(H("/Data/A.DAT"), "aaa");
-  WriteHost(H("/Data/c.idx"), "");
-  WriteHost(H("/Data/.rejtett"), "");
+  WriteHostFile(H("/Data/b.dat"), "bb");
+  WriteHostFile(H("/Data/A.DAT"), "aaa");
+  WriteHostFile(H("/Data/c.idx"), "");
+  WriteHostFile(H("/Data/.rejtett"), "");
   auto list = [](DosName pattern, uint8_t attributes) {
     std::vector<std::pair<std::string, int>> out;
     DirSearch s;
@@ -248,7 +227,7 @@ TEST_F(DosFsTest, DirectorySearch) {
   EXPECT_EQ(list("T:\\*.*", attr::kDirectory),
             (L{{"Data", 16}, {"Prg", 16}, {"árvíztűrő.txt"_cp, 32}}));
   // Names the code page lacks show "?"; the same entry in code page 1250.
-  WriteHost(H("/Prg/x€y"), "");
+  WriteHostFile(H("/Prg/x€y"), "");
   EXPECT_EQ(list("T:\\PRG\\*.*", 0), (L{{"x?y", 32}}));
   EXPECT_EQ(list(Ansi("T:\\PRG\\*.*"), 0), (L{{"x\x80y", 32}}));
 
@@ -336,7 +315,7 @@ TEST_F(DosFsTest, FileReadWriteSeekSize) {
   EXPECT_EQ(f.Seek(-1), io::kNegativeSeek);
   EXPECT_EQ(f.ReadAt(-1, buf, 1), io::kNegativeSeek);
   ASSERT_EQ(f.Close(), io::kOk);
-  EXPECT_EQ(ReadHost(H("/Prg/Új.Dat")), std::string("aBcd\0\0", 6));
+  EXPECT_EQ(ReadHostFile(H("/Prg/Új.Dat")), std::string("aBcd\0\0", 6));
   // A closed handle.
   EXPECT_EQ(f.Read(buf, 1), io::kInvalidHandle);
   EXPECT_EQ(f.Close(), io::kInvalidHandle);
@@ -376,7 +355,7 @@ TEST_F(DosFsTest, OpenModesAndCodes) {
   EXPECT_EQ(f.Read(&c, 1), io::kAccessDenied);
   ASSERT_EQ(f.Write("AB", 2), io::kOk);
   f.Close();
-  EXPECT_EQ(ReadHost(H("/Data/Vevo.dat")), "AB23456789");  // opened, not emptied
+  EXPECT_EQ(ReadHostFile(H("/Data/Vevo.dat")), "AB23456789");  // opened, not emptied
   // OpenAlways creates a missing file and keeps an existing one.
   ASSERT_EQ(OpenFile("uj.dat", Access::ReadWrite, Share::DenyNone, Disposition::OpenAlways, f),
             io::kOk);
@@ -425,7 +404,7 @@ TEST_F(DosFsTest, DeleteRenameCopy) {
   EXPECT_EQ(DeleteFile("nincs.dat"), io::kFileNotFound);
   EXPECT_EQ(DeleteFile("T:\\nincs\\x"), io::kPathNotFound);
   EXPECT_EQ(DeleteFile("Sub"), io::kAccessDenied);
-  WriteHost(H("/Data/ro.dat"), "r");
+  WriteHostFile(H("/Data/ro.dat"), "r");
   fs::permissions(H("/Data/ro.dat"), fs::perms::owner_read);
   EXPECT_EQ(DeleteFile("RO.DAT"), io::kAccessDenied);  // read-only files stay
   EXPECT_TRUE(fs::exists(H("/Data/ro.dat")));
@@ -435,11 +414,11 @@ TEST_F(DosFsTest, DeleteRenameCopy) {
   EXPECT_TRUE(fs::exists(H("/Data/VEVO.DAT")));
   EXPECT_FALSE(fs::exists(H("/Data/Vevo.dat")));
   EXPECT_EQ(RenameFile("vevo.dat", "ro.dat"), io::kAccessDenied);
-  EXPECT_EQ(ReadHost(H("/Data/ro.dat")), "r");
+  EXPECT_EQ(ReadHostFile(H("/Data/ro.dat")), "r");
   EXPECT_EQ(RenameFile("vevo.dat", "T:\\nincs\\v.dat"), io::kPathNotFound);
   EXPECT_EQ(RenameFile("nincs.dat", "x.dat"), io::kFileNotFound);
   ASSERT_EQ(RenameFile("vevo.dat", "..\\Prg\\Vevo.Bak"), io::kOk);
-  EXPECT_EQ(ReadHost(H("/Prg/Vevo.Bak")), "0123456789");
+  EXPECT_EQ(ReadHostFile(H("/Prg/Vevo.Bak")), "0123456789");
   EXPECT_EQ(RenameFile("T:\\Data", "T:\\Data2"), io::kAccessDenied);  // the working folder
   EXPECT_EQ(RenameFile("T:\\Prg", "T:\\Prg\\In"), io::kAccessDenied);  // into itself
   ASSERT_EQ(RenameFile("T:\\Prg", "T:\\Programok"), io::kOk);
@@ -448,15 +427,15 @@ TEST_F(DosFsTest, DeleteRenameCopy) {
   const uint32_t stamp = 0x5C6F7A21u;
   ASSERT_EQ(SetFileStamp("T:\\Programok\\vevo.bak", stamp), io::kOk);
   ASSERT_EQ(CopyFile("T:\\Programok\\vevo.bak", "masolat.dat"), io::kOk);
-  EXPECT_EQ(ReadHost(H("/Data/masolat.dat")), "0123456789");
+  EXPECT_EQ(ReadHostFile(H("/Data/masolat.dat")), "0123456789");
   uint32_t got = 0;
   ASSERT_EQ(GetFileStamp("masolat.dat", got), io::kOk);
   EXPECT_EQ(got, stamp);
   EXPECT_EQ(CopyFile("masolat.dat", "MASOLAT.DAT"), io::kAccessDenied);
-  EXPECT_EQ(ReadHost(H("/Data/masolat.dat")), "0123456789");
+  EXPECT_EQ(ReadHostFile(H("/Data/masolat.dat")), "0123456789");
   EXPECT_EQ(CopyFile("ro.dat", "masolat.dat", true), io::kAccessDenied);
   ASSERT_EQ(CopyFile("ro.dat", "masolat.dat"), io::kOk);  // overwrites
-  EXPECT_EQ(ReadHost(H("/Data/masolat.dat")), "r");
+  EXPECT_EQ(ReadHostFile(H("/Data/masolat.dat")), "r");
   EXPECT_EQ(CopyFile("Sub", "x"), io::kAccessDenied);
   EXPECT_EQ(CopyFile("nincs", "x"), io::kFileNotFound);
   EXPECT_EQ(CopyFile("ro.dat", "T:\\nincs\\x"), io::kPathNotFound);
@@ -472,7 +451,7 @@ TEST_F(DosFsTest, FoldersAndCurrentFolders) {
   EXPECT_EQ(MakeFolder("T:\\nincs\\uj"), io::kPathNotFound);
   ASSERT_EQ(MakeFolder("Új mappa"_cp), io::kOk);
   EXPECT_TRUE(fs::is_directory(H("/Data/Új mappa")));
-  WriteHost(H("/Data/Sub/f"), "");
+  WriteHostFile(H("/Data/Sub/f"), "");
   EXPECT_EQ(RemoveFolder("Sub"), io::kAccessDenied);  // not empty
   EXPECT_EQ(RemoveFolder("vevo.dat"), io::kPathNotFound);
   EXPECT_EQ(RemoveFolder("nincs"), io::kPathNotFound);
@@ -578,7 +557,7 @@ TEST_F(DosFsTest, ProgramFile) {
   EXPECT_EQ(sh.substr(0, 3), "C:\\");
   EXPECT_EQ(sh.substr(sh.size() - 3), "\\sh");
   // A relative path is made absolute against the working folder (T:\Data).
-  WriteHost(H("/Data/prog"), "");
+  WriteHostFile(H("/Data/prog"), "");
   EXPECT_EQ(ProgramFile("./prog"), "T:\\Data\\prog");
   EXPECT_EQ(ProgramFile("../Data/prog"), "T:\\Data\\prog");
   // Without such a file: the running program itself.

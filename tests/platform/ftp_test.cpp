@@ -149,7 +149,7 @@ TEST_F(FtpSessionTest, ProxyVariablesAreIgnored) {
     ::setenv(var, "http://127.0.0.1:1", 1);
   ::unsetenv("no_proxy");
   ::unsetenv("NO_PROXY");
-  testftp::WriteFile(dir_ / "srv/letolt/a.txt", "abc");
+  testing_support::WriteHostFile(dir_ / "srv/letolt/a.txt", "abc");
   FtpSession session;
   const bool ok = Connect(session, server) && session.Get("/letolt/a.txt", "a.txt");
   for (const char* var : {"ftp_proxy", "FTP_PROXY", "all_proxy", "ALL_PROXY"}) ::unsetenv(var);
@@ -158,9 +158,9 @@ TEST_F(FtpSessionTest, ProxyVariablesAreIgnored) {
 
 TEST_F(FtpSessionTest, FindByNameAndByPattern) {
   for (const char* name : {"unzip.exe", "V2.txt", "V1.txt", "a.txt", "v0.txt", "uzenet.txt"})
-    testftp::WriteFile(dir_ / "srv/letolt" / name, "x");
-  testftp::WriteFile(dir_ / "srv/letolt/sub/domva.zip", "x");
-  testftp::WriteFile(dir_ / "srv/letolt" / "árvíztűrő.txt", "x");
+    testing_support::WriteHostFile(dir_ / "srv/letolt" / name, "x");
+  testing_support::WriteHostFile(dir_ / "srv/letolt/sub/domva.zip", "x");
+  testing_support::WriteHostFile(dir_ / "srv/letolt" / "árvíztűrő.txt", "x");
   testftp::Server server(Root());
   ASSERT_TRUE(server.ok());
   FtpSession session;
@@ -193,9 +193,9 @@ TEST_F(FtpSessionTest, FindByNameAndByPattern) {
 
 TEST_F(FtpSessionTest, GetCopiesBytesAndOverwrites) {
   const std::string bytes = BinaryBytes(300000);
-  testftp::WriteFile(dir_ / "srv/letolt/domva.zip", bytes);
-  testftp::WriteFile(dir_ / "srv/letolt/üres.txt", "");
-  testftp::WriteFile(dir_ / "local/DOMVA.ZIP", "old contents");
+  testing_support::WriteHostFile(dir_ / "srv/letolt/domva.zip", bytes);
+  testing_support::WriteHostFile(dir_ / "srv/letolt/üres.txt", "");
+  testing_support::WriteHostFile(dir_ / "local/DOMVA.ZIP", "old contents");
   testftp::Server server(Root());
   ASSERT_TRUE(server.ok());
   FtpSession session;
@@ -203,7 +203,7 @@ TEST_F(FtpSessionTest, GetCopiesBytesAndOverwrites) {
 
   ASSERT_TRUE(session.Get("/letolt/domva.zip", "domva.zip")) << session.LastError();
   // The existing file (found ignoring case, as the DOS namespace does) is replaced.
-  EXPECT_EQ(testftp::ReadFile(dir_ / "local/DOMVA.ZIP"), bytes);
+  EXPECT_EQ(testing_support::ReadHostFile(dir_ / "local/DOMVA.ZIP"), bytes);
   ASSERT_TRUE(session.Get("/letolt/üres.txt"_cp, "üres.txt"_cp)) << session.LastError();
   EXPECT_TRUE(fs::exists(dir_ / "local/üres.txt"));
   EXPECT_EQ(fs::file_size(dir_ / "local/üres.txt"), 0u);
@@ -212,13 +212,13 @@ TEST_F(FtpSessionTest, GetCopiesBytesAndOverwrites) {
 }
 
 TEST_F(FtpSessionTest, GetOfMissingFileFailsAndKeepsLocalFile) {
-  testftp::WriteFile(dir_ / "local/unzip.exe", "old");
+  testing_support::WriteHostFile(dir_ / "local/unzip.exe", "old");
   testftp::Server server(Root());
   ASSERT_TRUE(server.ok());
   FtpSession session;
   ASSERT_TRUE(Connect(session, server));
   EXPECT_FALSE(session.Get("/letolt/unzip.exe", "unzip.exe"));
-  EXPECT_EQ(testftp::ReadFile(dir_ / "local/unzip.exe"), "old");
+  EXPECT_EQ(testing_support::ReadHostFile(dir_ / "local/unzip.exe"), "old");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "local"), fs::directory_iterator()), 1);
 }
 
@@ -226,7 +226,7 @@ TEST_F(FtpSessionTest, GetOfMissingFileFailsAndKeepsLocalFile) {
 // closes the data connection early while reporting success.
 TEST_F(FtpSessionTest, BrokenTransfersAreFailures) {
   const std::string bytes = BinaryBytes(1 << 20);
-  testftp::WriteFile(dir_ / "srv/letolt/domva.zip", bytes);
+  testing_support::WriteHostFile(dir_ / "srv/letolt/domva.zip", bytes);
   for (const char* mode : {"stall", "close"}) {
     SCOPED_TRACE(mode);
     testftp::Server server(Root(), mode, 100000);
@@ -245,13 +245,13 @@ TEST_F(FtpSessionTest, BrokenTransfersAreFailures) {
 TEST_F(FtpSessionTest, PutStoresTheFile) {
   fs::create_directories(dir_ / "srv/letolt/welq21/ab12");
   const std::string bytes = BinaryBytes(200000);
-  testftp::WriteFile(dir_ / "local/mobt.zip", bytes);
+  testing_support::WriteHostFile(dir_ / "local/mobt.zip", bytes);
   testftp::Server server(Root());
   ASSERT_TRUE(server.ok());
   FtpSession session;
   ASSERT_TRUE(Connect(session, server));
   ASSERT_TRUE(session.Put("mobt.zip", "/letolt/welq21/ab12/mobt.zip")) << session.LastError();
-  EXPECT_EQ(testftp::ReadFile(dir_ / "srv/letolt/welq21/ab12/mobt.zip"), bytes);
+  EXPECT_EQ(testing_support::ReadHostFile(dir_ / "srv/letolt/welq21/ab12/mobt.zip"), bytes);
   // No local file, or no remote folder: nothing is stored.
   EXPECT_FALSE(session.Put("nincs.zip", "/letolt/welq21/ab12/nincs.zip"));
   EXPECT_FALSE(session.Put("mobt.zip", "/letolt/welq21/nincs/mobt.zip"));

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/terminal.h"
+#include "support/headless_screen.h"
 
 namespace platform {
 namespace {
@@ -18,14 +19,11 @@ constexpr uint8_t kShift = kLeftShift;
 class KeyboardTest : public testing::Test {
  protected:
   void SetUp() override {
-    auto t = std::make_unique<HeadlessTerminal>();
-    term_ = t.get();
-    previous_ = SetTerminal(std::move(t));
+    term_ = terminal_.get();
     ResetKeyboard();
   }
   void TearDown() override {
     ResetKeyboard();
-    SetTerminal(std::move(previous_));
   }
 
   // Reads character-style while keys are waiting.
@@ -36,7 +34,7 @@ class KeyboardTest : public testing::Test {
   }
 
   HeadlessTerminal* term_ = nullptr;
-  std::unique_ptr<Terminal> previous_;
+  testing_support::TerminalScope<> terminal_;
 };
 
 // Bytes a terminal sends -> the bytes ReadKeyChar delivers: the character, or

@@ -12,6 +12,8 @@
 
 #include "platform/dos_fs.h"
 #include "platform/terminal.h"
+#include "support/host_files.h"
+#include "support/temp_drive.h"
 #include "text/literal.h"
 
 namespace platform {
@@ -20,18 +22,10 @@ namespace {
 using namespace text::literals;
 namespace fs = std::filesystem;
 
-std::string ReadHost(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using testing_support::ReadHostFile;
 
 void WriteHost(const std::string& path, const std::string& bytes, fs::perms perms) {
-  {
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-  }
+  testing_support::WriteHostFile(path, bytes);
   fs::permissions(path, perms);
 }
 
@@ -104,28 +98,20 @@ class RecordingTerminal : public HeadlessTerminal {
 class ProcessTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char buf[PATH_MAX];
-    ASSERT_NE(getcwd(buf, sizeof buf), nullptr);
-    savedCwd_ = buf;
-    char tmpl[] = "/tmp/process_test_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root_ = tmpl;
-    fs::create_directories(root_ + "/Sub");
-    ASSERT_TRUE(SetDriveTable({{'T', root_}}));
-    ASSERT_EQ(ChangeFolder("T:\\"), io::kOk);
+    ASSERT_NO_FATAL_FAILURE(drive_.Start({"Sub"}));
+    root_ = drive_.Root();
     auto t = std::make_unique<RecordingTerminal>();
     terminal_ = t.get();
     oldTerminal_ = SetTerminal(std::move(t));
   }
   void TearDown() override {
     SetTerminal(std::move(oldTerminal_));
-    ASSERT_EQ(chdir(savedCwd_.c_str()), 0);
-    ResetDosNamespace();
-    fs::remove_all(root_);
+    drive_.Stop();
   }
   std::string H(const std::string& rel) { return root_ + rel; }
 
-  std::string root_, savedCwd_;
+  testing_support::TempDrive drive_;
+  std::string root_;
   RecordingTerminal* terminal_ = nullptr;
   std::unique_ptr<Terminal> oldTerminal_;
 };
@@ -137,7 +123,7 @@ TEST_F(ProcessTest, ScriptWithoutRunPermissionGetsItAndRuns) {
   EXPECT_EQ(exitCode, 7);
   EXPECT_TRUE(Executable(H("/Prog.exe")));
   // Arguments arrive split and in UTF-8.
-  EXPECT_EQ(ReadHost(H("/args.txt")), "a b\nárvíz\n\n");
+  EXPECT_EQ(ReadHostFile(H("/args.txt")), "a b\nárvíz\n\n");
 }
 
 TEST_F(ProcessTest, ElfProgramAndExitCodes) {
@@ -172,7 +158,7 @@ TEST_F(ProcessTest, BatchFilesRunThroughTheShell) {
   uint16_t exitCode = 0;
   ASSERT_EQ(RunAndWait("job.bat first second", exitCode), io::kOk);
   EXPECT_EQ(exitCode, 3);
-  EXPECT_EQ(ReadHost(H("/Sub/ran.txt")), "first\n");
+  EXPECT_EQ(ReadHostFile(H("/Sub/ran.txt")), "first\n");
   EXPECT_FALSE(Executable(H("/Sub/Job.BAT")));
   WriteHost(H("/x.cmd"), "exit 4\n", kReadWrite);
   ASSERT_EQ(RunAndWait("T:\\X.CMD", exitCode), io::kOk);
@@ -192,9 +178,9 @@ TEST_F(ProcessTest, ChildGetsFolderEnvironmentAndNoOpenFiles) {
   ASSERT_EQ(RunAndWait("env.exe", exitCode), io::kOk);
   unsetenv("VANTOR_PROBE");
   EXPECT_EQ(exitCode, 0);
-  EXPECT_EQ(ReadHost(H("/Sub/where.txt")), root_ + "/Sub\n");
-  EXPECT_EQ(ReadHost(H("/Sub/env.txt")), "probe-value\n");
-  const std::string fds = ReadHost(H("/Sub/fds.txt"));
+  EXPECT_EQ(ReadHostFile(H("/Sub/where.txt")), root_ + "/Sub\n");
+  EXPECT_EQ(ReadHostFile(H("/Sub/env.txt")), "probe-value\n");
+  const std::string fds = ReadHostFile(H("/Sub/fds.txt"));
   EXPECT_FALSE(fds.empty());
   EXPECT_EQ(fds.find("held.dat"), std::string::npos) << fds;
 }
@@ -263,9 +249,9 @@ TEST_F(ProcessTest, ShellOpen) {
   WriteHost(H("/bin/xdg-open"), "#!/bin/sh\necho \"$1\" > " + root_ + "/opened.txt\nexit 0\n",
             fs::perms::owner_all);
   EXPECT_EQ(ShellOpen("T:\\DOC.PDF", "ignored"), io::kOk);
-  EXPECT_EQ(ReadHost(H("/opened.txt")), root_ + "/doc.pdf\n");
+  EXPECT_EQ(ReadHostFile(H("/opened.txt")), root_ + "/doc.pdf\n");
   EXPECT_EQ(ShellOpen("https://example.invalid/a b"), io::kOk);
-  EXPECT_EQ(ReadHost(H("/opened.txt")), "https://example.invalid/a b\n");
+  EXPECT_EQ(ReadHostFile(H("/opened.txt")), "https://example.invalid/a b\n");
   EXPECT_EQ(ShellOpen("nincs.pdf"), io::kFileNotFound);
   WriteHost(H("/bin/xdg-open"), "#!/bin/sh\nexit 3\n", fs::perms::owner_all);
   EXPECT_EQ(ShellOpen("doc.pdf"), kNoAssociation);

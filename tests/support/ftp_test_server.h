@@ -16,22 +16,13 @@
 #include <string>
 #include <vector>
 
+#include "support/host_files.h"
 #include "support/source_root.h"
 
 namespace testftp {
 
 using testing_support::SourceRoot;
 
-inline void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
-  std::filesystem::create_directories(path.parent_path());
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
-
-inline std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // How the test server runs (see scripts/ftp_server.py).
 struct ServerOptions {

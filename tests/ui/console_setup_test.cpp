@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include "ui/ui_fixture.h"
+#include "support/ui_fixture.h"
 
 namespace ui {
 namespace {

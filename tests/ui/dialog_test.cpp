@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "text/literal.h"
-#include "ui/ui_fixture.h"
+#include "support/ui_fixture.h"
 
 namespace ui {
 namespace {
@@ -13,10 +13,6 @@ using namespace text::literals;
 
 class DialogTest : public UiTest {
  protected:
-  void SetUp() override {
-    UiTest::SetUp();
-    ResetDialogs();
-  }
   // Input at once, one event after another.
   void Input(std::initializer_list<platform::InputEvent> events) {
     for (const auto& e : events) time->At(0, e);

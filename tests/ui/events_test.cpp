@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "ui/ui_fixture.h"
+#include "support/ui_fixture.h"
 
 namespace ui {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "console/key_codes.h"
 #include "text/literal.h"
-#include "ui/ui_fixture.h"
+#include "support/ui_fixture.h"
 
 namespace ui {
 namespace {
@@ -15,10 +15,6 @@ namespace keys = console::keys;
 
 class KeyBarTest : public UiTest {
  protected:
-  void SetUp() override {
-    UiTest::SetUp();
-    ResetKeyBars();
-  }
   void TearDown() override {
     ResetKeyBars();
     UiTest::TearDown();

@@ -8,6 +8,7 @@
 
 #include "platform/keyboard.h"
 #include "platform/terminal.h"
+#include "support/headless_screen.h"
 
 namespace ui {
 namespace {
@@ -19,14 +20,11 @@ using namespace platform;
 class KeyCodeTest : public testing::Test {
  protected:
   void SetUp() override {
-    auto t = std::make_unique<HeadlessTerminal>();
-    term_ = t.get();
-    previous_ = SetTerminal(std::move(t));
+    term_ = terminal_.get();
     ResetKeyboard();
   }
   void TearDown() override {
     ResetKeyboard();
-    SetTerminal(std::move(previous_));
   }
 
   // The key codes of everything the bytes give.
@@ -39,7 +37,7 @@ class KeyCodeTest : public testing::Test {
   }
 
   HeadlessTerminal* term_ = nullptr;
-  std::unique_ptr<Terminal> previous_;
+  testing_support::TerminalScope<> terminal_;
 };
 
 struct Row {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "text/literal.h"
-#include "ui/ui_fixture.h"
+#include "support/ui_fixture.h"
 
 namespace ui {
 namespace {

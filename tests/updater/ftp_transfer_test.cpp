@@ -30,13 +30,13 @@ TEST(FtpPathTest, PathsOfDownloads) {
 class FtpTransferTest : public UpdaterTest {};
 
 TEST_F(FtpTransferTest, DownloadShowsItsStepsAndCopiesTheFile) {
-  testftp::WriteFile(dir / "srv/letolt/ugy26/1234/domva.zip", "archive bytes");
+  testing_support::WriteHostFile(dir / "srv/letolt/ugy26/1234/domva.zip", "archive bytes");
   testftp::Server server(dir / "srv");
   UseServer(server);
   const std::string bottomBefore = RowText(25);
   MarkOutput();
   EXPECT_TRUE(FtpDownload("ugy26\\1234", "domva.zip"));
-  EXPECT_EQ(testftp::ReadFile(dir / "work/domva.zip"), "archive bytes");
+  EXPECT_EQ(testing_support::ReadHostFile(dir / "work/domva.zip"), "archive bytes");
   EXPECT_EQ(Waits(), 0u);  // no message
   EXPECT_TRUE(DrawnInOrder({"127.0.0.1 ...", "Letöltés ........", "Kapcsolat bontása"}));
   EXPECT_EQ(RowText(25), bottomBefore);  // the status line is gone
@@ -70,7 +70,7 @@ TEST_F(FtpTransferTest, NoConnectionIsOneMessage) {
 }
 
 TEST_F(FtpTransferTest, BrokenTransferIsReportedAsFailure) {
-  testftp::WriteFile(dir / "srv/letolt/unzip.exe", std::string(1 << 20, 'u'));
+  testing_support::WriteHostFile(dir / "srv/letolt/unzip.exe", std::string(1 << 20, 'u'));
   SetFtpTimeouts({2, 2});
   for (const char* mode : {"stall", "close"}) {
     SCOPED_TRACE(mode);
@@ -196,14 +196,14 @@ TEST_F(FtpTransferTest, TlsAsTheEnvironmentChooses) {
 
 TEST_F(FtpTransferTest, FetchNoticeTakesFirstMarkerAndNotice) {
   for (const char* name : {"V2612.txt", "V2601.txt", "a.txt"})
-    testftp::WriteFile(dir / "srv/letolt/ugy26/1234" / name, "x");
-  testftp::WriteFile(dir / "srv/letolt/ugy26/1234/uzenet.txt", "Új verzió!");
+    testing_support::WriteHostFile(dir / "srv/letolt/ugy26/1234" / name, "x");
+  testing_support::WriteHostFile(dir / "srv/letolt/ugy26/1234/uzenet.txt", "Új verzió!");
   testftp::Server server(dir / "srv");
   UseServer(server);
   std::string marker = "old";
   FtpFetchNotice("ugy26\\1234", marker, "uzenet.loc");
   EXPECT_EQ(marker, "V2601.txt");  // the first the server lists
-  EXPECT_EQ(testftp::ReadFile(dir / "work/uzenet.loc"), "Új verzió!");
+  EXPECT_EQ(testing_support::ReadHostFile(dir / "work/uzenet.loc"), "Új verzió!");
   EXPECT_EQ(Waits(), 0u);
 
   // A folder without either: nothing found, nothing said.
@@ -225,14 +225,14 @@ TEST_F(FtpTransferTest, FetchNoticeWithoutServerShowsTimedNotice) {
 
 TEST_F(FtpTransferTest, UploadSendsThePackageFromDriveD) {
   fs::create_directories(dir / "srv/letolt/welq21/ab12");
-  testftp::WriteFile(dir / "d/pp/bemurol/mobt.zip", "package");
+  testing_support::WriteHostFile(dir / "d/pp/bemurol/mobt.zip", "package");
   ::setenv("DRIVES", ("D=" + (dir / "d").string()).c_str(), 1);
   platform::ResetDosNamespace();
   testftp::Server server(dir / "srv");
   UseServer(server);
   MarkOutput();
   EXPECT_TRUE(FtpUpload("ab12"));
-  EXPECT_EQ(testftp::ReadFile(dir / "srv/letolt/welq21/ab12/mobt.zip"), "package");
+  EXPECT_EQ(testing_support::ReadHostFile(dir / "srv/letolt/welq21/ab12/mobt.zip"), "package");
   EXPECT_EQ(Waits(), 0u);
   EXPECT_TRUE(DrawnInOrder({"127.0.0.1 ...", "Feltöltés ab12........", "Kapcsolat bontása"}));
 

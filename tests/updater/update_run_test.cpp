@@ -54,7 +54,7 @@ class UpdateRunTest : public UpdaterTest {
     Script(dir / "srv/letolt/unzip.exe",
            "pwd > \"" + (dir / "unzip.ran").string() + "\"\nexec unzip \"$@\"\n");
     fs::create_directories(dir / "pkg");
-    testftp::WriteFile(dir / "pkg/lunemind.zip", "payload");
+    testing_support::WriteHostFile(dir / "pkg/lunemind.zip", "payload");
     Script(dir / "pkg/frissit.exe", "pwd > \"" + (dir / "frissit.ran").string() + "\"\n");
     Zip("letolt/domva26/domva.zip");
   }
@@ -64,7 +64,7 @@ class UpdateRunTest : public UpdaterTest {
   }
 
   static void Script(const fs::path& path, const std::string& body) {
-    testftp::WriteFile(path, "#!/bin/sh\n" + body);
+    testing_support::WriteHostFile(path, "#!/bin/sh\n" + body);
     ::chmod(path.c_str(), 0755);
   }
   void Zip(const std::string& target) {
@@ -97,9 +97,9 @@ TEST_F(UpdateRunTest, IgenFetchesUnpacksAndStartsTheUpdate) {
   EXPECT_TRUE(PictureShows(0, "Program-frissítő letöltése, majd a programfrissítés indulhat?"));
   EXPECT_TRUE(DrawnInOrder({"zip letöltése......", "Letöltés ........", "unzip.exe letöltése",
                             "Letöltés ........", "kicsomagolás ......"}));
-  EXPECT_EQ(testftp::ReadFile(dir / "unzip.ran"), Work().string() + "\n");
-  EXPECT_EQ(testftp::ReadFile(dir / "frissit.ran"), Work().string() + "\n");
-  EXPECT_EQ(testftp::ReadFile(Work() / "lunemind.zip"), "payload");
+  EXPECT_EQ(testing_support::ReadHostFile(dir / "unzip.ran"), Work().string() + "\n");
+  EXPECT_EQ(testing_support::ReadHostFile(dir / "frissit.ran"), Work().string() + "\n");
+  EXPECT_EQ(testing_support::ReadHostFile(Work() / "lunemind.zip"), "payload");
   EXPECT_TRUE(fs::exists(Work() / "unzip.exe"));
   EXPECT_FALSE(fs::exists(Work() / "domva.zip"));  // the archive is removed
   EXPECT_EQ(fs::current_path(), dir / "prog");     // back in the program's folder
@@ -136,10 +136,10 @@ TEST_F(UpdateRunTest, RenamedCopyAndSecondRunUseTheClientFolder) {
   Zip("letolt/ugy26/1234/domva.zip");
   fs::remove(dir / "srv/letolt/domva26/domva.zip");
   // Left by an earlier run: stale files, one under another case.
-  testftp::WriteFile(Work() / "UNZIP.EXE", "stale");
-  testftp::WriteFile(Work() / "lunemind.zip", "stale");
-  testftp::WriteFile(Work() / "frissit.exe", "stale");
-  testftp::WriteFile(Work() / "domva.zip", "stale");
+  testing_support::WriteHostFile(Work() / "UNZIP.EXE", "stale");
+  testing_support::WriteHostFile(Work() / "lunemind.zip", "stale");
+  testing_support::WriteHostFile(Work() / "frissit.exe", "stale");
+  testing_support::WriteHostFile(Work() / "domva.zip", "stale");
   testftp::Server server(dir / "srv");
   UseServer(server);
   for (const char* name : {"vfris1234 (2)", "vfris1234"}) {
@@ -149,8 +149,8 @@ TEST_F(UpdateRunTest, RenamedCopyAndSecondRunUseTheClientFolder) {
     fs::remove(dir / "frissit.ran");
     UpdateRun(ProgramFile(name));
     EXPECT_EQ(Waits(), 1u);
-    EXPECT_EQ(testftp::ReadFile(Work() / "lunemind.zip"), "payload");
-    EXPECT_EQ(testftp::ReadFile(dir / "frissit.ran"), Work().string() + "\n");
+    EXPECT_EQ(testing_support::ReadHostFile(Work() / "lunemind.zip"), "payload");
+    EXPECT_EQ(testing_support::ReadHostFile(dir / "frissit.ran"), Work().string() + "\n");
     EXPECT_FALSE(fs::exists(Work() / "domva.zip"));
   }
 }
@@ -208,7 +208,7 @@ TEST_F(UpdateRunTest, WithoutTemporaryFolderWorksUnderTheCurrentFolder) {
   time->answers = {"i"};
   UpdateRun(ProgramFile("vfris"));
   EXPECT_TRUE(SeenWhileSleeping("Nincsen vagy hibás a \"gettemppath\", lassabb lesz a program"));
-  EXPECT_EQ(testftp::ReadFile(dir / "frissit.ran"), (dir / "work/$TEMPRGR").string() + "\n");
+  EXPECT_EQ(testing_support::ReadHostFile(dir / "frissit.ran"), (dir / "work/$TEMPRGR").string() + "\n");
 }
 
 TEST_F(UpdateRunTest, DrawProgramScreenFramesAndBoxes) {

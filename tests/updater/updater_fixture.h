@@ -19,12 +19,15 @@
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "platform/terminal.h"
+#include "support/ftp_test_server.h"
+#include "support/headless_screen.h"
+#include "support/ui_fixture.h"
 #include "text/strings.h"
 #include "ui/dialog.h"
 #include "ui/events.h"
 #include "ui/window.h"
-#include "support/ftp_test_server.h"
 #include "updater/ftp_transfer.h"
+#include "updater/startup.h"
 #include "updater/suite_year.h"
 
 namespace updater::testing {
@@ -33,9 +36,7 @@ namespace fs = std::filesystem;
 
 // The screen as UTF-8 rows.
 inline std::string RowText(int row) {
-  std::string bytes;
-  for (int c = 1; c <= 80; ++c) bytes += static_cast<char>(platform::CellChar(platform::CellAt(row, c)));
-  return platform::NameToUtf8(bytes, platform::NameCode::Cp852);
+  return platform::NameToUtf8(testing_support::ScreenRow(row), platform::NameCode::Cp852);
 }
 
 // A headless terminal that keeps every new state of the bottom row, taken
@@ -56,15 +57,7 @@ class AnsweringTime : public ui::TimeSource {
  public:
   explicit AnsweringTime(platform::HeadlessTerminal* t) : term_(t) {}
 
-  ui::Timer Now() override {
-    ui::Timer t;
-    const long long h = nowMs_ / 10;
-    t.hour = static_cast<int16_t>(h / 360000 % 24);
-    t.minute = static_cast<int16_t>(h / 6000 % 60);
-    t.second = static_cast<int16_t>(h / 100 % 60);
-    t.hundredth = static_cast<int16_t>(h % 100);
-    return t;
-  }
+  ui::Timer Now() override { return ui::testing::TimerAt(nowMs_); }
   void Sleep(int ms) override {
     nowMs_ += ms;
     // A timed notice counts down in sleeps: keep each new screen it shows.
@@ -100,22 +93,13 @@ class AnsweringTime : public ui::TimeSource {
 class UpdaterTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto t = std::make_unique<RecordingTerminal>();
-    term = t.get();
-    platform::SetTerminal(std::move(t));
-    platform::ResetScreen();
-    console::ResetScreenOutput();
-    console::ResetKeyboardInput();
-    ui::ResetToolkit();
-    ui::ResetEvents();
-    ui::ResetDialogs();
+    term = terminal_.get();
+    ResetLayers();
     term->Start();
     time = std::make_unique<AnsweringTime>(term);
     ui::SetTimeSource(time.get());
     ui::StartToolkit();
     ui::StartEvents();
-    StartSuiteYear();
-    ResetFtpTransfer();
 
     char pattern[] = "/tmp/updater_test.XXXXXX";
     ASSERT_NE(::mkdtemp(pattern), nullptr);
@@ -179,6 +163,7 @@ class UpdaterTest : public ::testing::Test {
     return true;
   }
 
+  testing_support::TerminalScope<RecordingTerminal> terminal_;
   RecordingTerminal* term = nullptr;
   std::unique_ptr<AnsweringTime> time;
   fs::path dir;

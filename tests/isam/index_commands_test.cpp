@@ -1,9 +1,10 @@
 // The isam commands for index files: load, keys and check, run in process
 // on the test's folder.
+#include "index_commands.h"
+
 #include <stdio.h>
 
-#include "../apps/isam/index_commands.cpp"
-#include "index_test_util.h"
+#include "engine/index_test_util.h"
 
 namespace engine::testing {
 namespace {

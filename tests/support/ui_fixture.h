@@ -12,10 +12,23 @@
 #include "console/screen.h"
 #include "platform/keyboard.h"
 #include "platform/terminal.h"
+#include "support/headless_screen.h"
 #include "ui/events.h"
+#include "ui/reset.h"
 #include "ui/window.h"
 
 namespace ui::testing {
+
+// The clock reading of a moment given in milliseconds since midnight.
+inline Timer TimerAt(long long ms) {
+  Timer t;
+  const long long h = ms / 10;
+  t.hour = static_cast<int16_t>(h / 360000 % 24);
+  t.minute = static_cast<int16_t>(h / 6000 % 60);
+  t.second = static_cast<int16_t>(h / 100 % 60);
+  t.hundredth = static_cast<int16_t>(h % 100);
+  return t;
+}
 
 // Time in hundredths since midnight, advanced by the sleeps and waits of the
 // event reader. Scheduled input is handed to the terminal when its time has
@@ -24,15 +37,7 @@ class FakeTime : public TimeSource {
  public:
   explicit FakeTime(platform::HeadlessTerminal* t) : term(t) {}
 
-  Timer Now() override {
-    Timer t;
-    const long long h = nowMs / 10;
-    t.hour = static_cast<int16_t>(h / 360000 % 24);
-    t.minute = static_cast<int16_t>(h / 6000 % 60);
-    t.second = static_cast<int16_t>(h / 100 % 60);
-    t.hundredth = static_cast<int16_t>(h % 100);
-    return t;
-  }
+  Timer Now() override { return TimerAt(nowMs); }
   void Sleep(int ms) override { Advance(ms); }
   bool WaitForInput(int ms) override {
     ++waits;
@@ -110,14 +115,8 @@ inline platform::InputEvent Key(uint8_t scan, uint8_t shift = 0) {
 class UiTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto t = std::make_unique<platform::HeadlessTerminal>();
-    term = t.get();
-    platform::SetTerminal(std::move(t));
-    platform::ResetScreen();
-    console::ResetScreenOutput();
-    console::ResetKeyboardInput();
-    ResetToolkit();
-    ResetEvents();
+    term = terminal_.get();
+    ResetLayers();
     term->Start();
     time = std::make_unique<FakeTime>(term);
     SetTimeSource(time.get());
@@ -136,9 +135,7 @@ class UiTest : public ::testing::Test {
   }
 
   static std::string Row(int r, int from = 1, int to = 80) {
-    std::string s;
-    for (int c = from; c <= to; ++c) s += static_cast<char>(platform::CellChar(platform::CellAt(r, c)));
-    return s;
+    return testing_support::ScreenRow(r, from, to);
   }
   static uint8_t AttrAt(int x, int y) { return platform::CellAttr(platform::CellAt(y, x)); }
   static uint8_t CharAt(int x, int y) { return platform::CellChar(platform::CellAt(y, x)); }
@@ -153,6 +150,7 @@ class UiTest : public ::testing::Test {
     return std::vector<uint16_t>(platform::ScreenBuffer, platform::ScreenBuffer + platform::kScreenCells);
   }
 
+  testing_support::TerminalScope<> terminal_;
   platform::HeadlessTerminal* term = nullptr;
   std::unique_ptr<FakeTime> time;
 };

@@ -1,0 +1,19 @@
+#include "ui/reset.h"
+
+#include "settings/reset.h"
+#include "ui/dialog.h"
+#include "ui/events.h"
+#include "ui/key_bar.h"
+#include "ui/window.h"
+
+namespace ui {
+
+void ResetLayers() {
+  settings::ResetLayers();
+  ResetToolkit();
+  ResetEvents();
+  ResetDialogs();
+  ResetKeyBars();
+}
+
+}  // namespace ui
