@@ -1,6 +1,7 @@
 #include "ui/reset.h"
 
 #include "settings/reset.h"
+#include "ui/browse_list.h"
 #include "ui/dialog.h"
 #include "ui/events.h"
 #include "ui/key_bar.h"
@@ -14,6 +15,7 @@ void ResetLayers() {
   ResetEvents();
   ResetDialogs();
   ResetKeyBars();
+  ResetBrowse();
 }
 
 }  // namespace ui

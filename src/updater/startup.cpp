@@ -30,6 +30,7 @@
 #include "settings/registry_settings.h"
 #include "settings/settings_files.h"
 #include "ui/console_setup.h"
+#include "maint/reset.h"
 #include "ui/reset.h"
 #include "engine/status.h"
 #include "engine/toolkit_host.h"
@@ -120,6 +121,7 @@ void StartProgram(int argc, char** argv) {
 }
 
 void ResetLayers() {
+  maint::ResetLayers();
   platform::ResetModules(kStartupOrder, std::size(kStartupOrder));
   ResetFtpTransfer();
 }

@@ -12,9 +12,9 @@ void StartProgram(int argc, char** argv);
 // Shuts the modules down in reverse order and exits with code.
 [[noreturn]] void EndProgram(int code = 0);
 
-// Every module of the start-up order back to its state before start (each
-// entry's reset, in order), and the FTP module: the one reset of the tests of
-// this layer.
+// Every layer below back to its state before start (maint::ResetLayers), then
+// every module of the start-up order (each entry's reset, in order) and the
+// FTP module: the one reset of the tests of this layer.
 void ResetLayers();
 
 // The name the program was started as (argv[0]).

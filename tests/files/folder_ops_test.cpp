@@ -175,11 +175,7 @@ TEST_F(FolderOpsTest, FindInTree) {
 // when the event reader is about to wait.
 std::vector<std::string> shownScreens;
 void RecordScreen() {
-  std::string s;
-  for (int r = 1; r <= 25; ++r) {
-    for (int c = 1; c <= 80; ++c) s += static_cast<char>(platform::CellChar(platform::CellAt(r, c)));
-    s += '\n';
-  }
+  const std::string s = testing_support::ScreenText();
   if (shownScreens.empty() || shownScreens.back() != s) shownScreens.push_back(s);
 }
 

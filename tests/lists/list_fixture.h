@@ -13,7 +13,7 @@
 #include "console/keyboard.h"
 #include "console/screen.h"
 #include "lists/list_screen.h"
-#include "ui/ui_fixture.h"
+#include "support/ui_fixture.h"
 
 namespace lists::testing {
 
@@ -41,9 +41,7 @@ inline void Type(std::initializer_list<uint8_t> codes) {
 }
 
 inline std::string ScreenText(int row, int from, int to) {
-  std::string s;
-  for (int c = from; c <= to; ++c) s += static_cast<char>(platform::CellChar(platform::CellAt(row, c)));
-  return s;
+  return testing_support::ScreenRow(row, from, to);
 }
 inline uint8_t ScreenAttr(int x, int y) { return platform::CellAttr(platform::CellAt(y, x)); }
 

@@ -12,7 +12,7 @@
 #include "engine/index_file.h"
 #include "lists/list_fixture.h"
 #include "lists/record_list.h"
-#include "ui/ui_fixture.h"
+#include "support/ui_fixture.h"
 
 namespace lists::testing {
 
@@ -73,9 +73,6 @@ class RecordListTest : public engine::testing::EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    console::ResetKeyboardInput();
-    ui::ResetToolkit();
-    ui::ResetEvents();
     time = std::make_unique<ui::testing::FakeTime>(term_);
     ui::SetTimeSource(time.get());
     ui::StartToolkit();

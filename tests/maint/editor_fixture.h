@@ -15,7 +15,7 @@
 #include "maint/field_editor.h"
 #include "platform/clipboard.h"
 #include "ui/dialog.h"
-#include "ui/ui_fixture.h"
+#include "support/ui_fixture.h"
 
 namespace maint::testing {
 
@@ -72,7 +72,6 @@ class EditorTest : public ui::testing::UiTest {
     guard = std::make_unique<GuardedTime>(term);
     ui::SetTimeSource(guard.get());
     ResetFieldEditor();
-    ui::ResetDialogs();
     auto c = std::make_unique<platform::MemoryClipboard>();
     clipboard = c.get();
     platform::SetClipboard(std::move(c));

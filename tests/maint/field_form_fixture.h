@@ -16,6 +16,7 @@
 #include "maint/field_editor.h"
 #include "maint/field_input.h"
 #include "maint/maint_fixture.h"
+#include "support/headless_screen.h"
 #include "ui/dialog.h"
 
 namespace maint::testing {
@@ -24,19 +25,14 @@ class FieldFormTest : public MaintTest {
  protected:
   void SetUp() override {
     MaintTest::SetUp();
-    console::ResetKeyboardInput();
-    ui::ResetToolkit();
-    ui::ResetEvents();
     guard = std::make_unique<GuardedTime>(term_);
     ui::SetTimeSource(guard.get());
     ui::StartToolkit();
     ui::StartEvents();
     ResetFieldEditor();
-    ui::ResetDialogs();
     Screens.clear();
     ui::BeforeWaitHook = [] {
-      std::string screen;
-      for (int r = 1; r <= 25; ++r) screen += ScreenRow(r) + "\n";
+      std::string screen = testing_support::ScreenText();
       if (Screens.empty() || Screens.back() != screen) Screens.push_back(screen);
     };
     Events.clear();

@@ -10,7 +10,7 @@
 #include "console/key_codes.h"
 #include "maint/form.h"
 #include "settings/settings_fixture.h"
-#include "ui/ui_fixture.h"
+#include "support/ui_fixture.h"
 
 namespace maint::testing {
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "maint/form_fixture.h"
+#include "support/headless_screen.h"
 #include "text/literal.h"
 #include "ui/events.h"
 
@@ -33,14 +34,7 @@ void Record(Form& form, int code, std::string& t, uint8_t& key) {
   }
 }
 
-bool ScreenHas(std::string_view s) {
-  for (int r = 1; r <= 25; ++r) {
-    std::string row;
-    for (int c = 1; c <= 80; ++c) row += static_cast<char>(platform::CellChar(platform::CellAt(r, c)));
-    if (row.find(s) != std::string::npos) return true;
-  }
-  return false;
-}
+bool ScreenHas(std::string_view s) { return testing_support::ScreenHolds(s); }
 
 const ui::KeySet kNoKeys;
 const std::vector<std::string> kNoChoices;

@@ -15,7 +15,7 @@
 #include "platform/cp852.h"
 #include "settings/settings_files.h"
 #include "ui/dialog.h"
-#include "ui/ui_fixture.h"
+#include "support/ui_fixture.h"
 
 namespace maint {
 namespace {
@@ -199,11 +199,7 @@ class PickTest : public ui::testing::UiTest {
     seenRows.clear();
     for (int r = 1; r <= 25; ++r) seenRows.push_back(Row(r));
   }
-  static std::string Row(int r) {
-    std::string s;
-    for (int c = 1; c <= 80; ++c) s += static_cast<char>(platform::CellChar(platform::CellAt(r, c)));
-    return s;
-  }
+  static std::string Row(int r) { return testing_support::ScreenRow(r); }
   void TearDown() override {
     ui::BeforeWaitHook = nullptr;
     UiTest::TearDown();

@@ -9,7 +9,7 @@
 #include "text/literal.h"
 #include "text/strings.h"
 #include "ui/dialog.h"
-#include "ui/ui_fixture.h"
+#include "support/ui_fixture.h"
 
 namespace ui {
 namespace {
@@ -35,11 +35,7 @@ constexpr int kX1 = 10, kY1 = 5, kX2 = 50, kY2 = 16;
 // What the list showed when it last waited: its first line and the line
 // drawn selected.
 std::string firstShown, selectedShown, bottomShown;
-std::string ScreenRow(int r, int from, int to) {
-  std::string s;
-  for (int c = from; c <= to; ++c) s += static_cast<char>(platform::CellChar(platform::CellAt(r, c)));
-  return s;
-}
+using testing_support::ScreenRow;
 void NoteList() {
   firstShown = text::TrimRight(ScreenRow(kY1 + 1, kX1 + 1, kX2 - 1));
   selectedShown.clear();
@@ -53,8 +49,6 @@ class BrowseListTest : public UiTest {
  protected:
   void SetUp() override {
     UiTest::SetUp();
-    ResetBrowse();
-    ResetDialogs();
     BeforeWaitHook = NoteList;
     console::SetTextAttr(0x1F);
     BaseColour = 0x1F;

@@ -4,7 +4,7 @@
 
 #include "console/key_codes.h"
 #include "text/literal.h"
-#include "ui/ui_fixture.h"
+#include "support/ui_fixture.h"
 
 namespace ui {
 namespace {
