@@ -5,15 +5,15 @@
 #include "files/browser_row.h"
 #include "files/net_fixture.h"
 #include "text/literal.h"
-#include "ui/ui_fixture.h"
+#include "support/ui_fixture.h"
 
 namespace files {
 namespace {
 
 using namespace text::literals;
 using files_testing::NetDriveTest;
-using files_testing::ReadHost;
-using files_testing::WriteHost;
+using testing_support::ReadHostFile;
+using testing_support::WriteHostFile;
 using files_testing::shownScreens;
 using ui::testing::Char;
 using ui::testing::Key;
@@ -200,11 +200,11 @@ TEST_F(DrivesTest, ConnectNetworkDrive) {
   // A row of one letter takes its remote name from the remembered entry.
   EXPECT_TRUE(ConnectNetworkDrive("n"));
   EXPECT_TRUE(DrivePresent('N'));
-  EXPECT_NE(ReadHost(mountinfo_).find(H("/net")), std::string::npos);
+  EXPECT_NE(ReadHostFile(mountinfo_).find(H("/net")), std::string::npos);
   // Already usable: no second mount.
-  const std::string table = ReadHost(mountinfo_);
+  const std::string table = ReadHostFile(mountinfo_);
   EXPECT_TRUE(ConnectNetworkDrive("N: \\\\srv\\share"));
-  EXPECT_EQ(ReadHost(mountinfo_), table);
+  EXPECT_EQ(ReadHostFile(mountinfo_), table);
   EXPECT_EQ(platform::CurrentFolder(), "T:\\");
 }
 

@@ -5,23 +5,25 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "files/drive_fixture.h"
+#include "support/drive_fixture.h"
 #include "platform/mounts.h"
 #include "ui/events.h"
 
 namespace files_testing {
 
+namespace fs = std::filesystem;
+using testing_support::DriveTest;
+using testing_support::ReadHostFile;
+using testing_support::WriteHostFile;
+
 // Every screen the code under test shows while it waits for a key.
 inline std::vector<std::string> shownScreens;
 inline void RecordScreen() {
-  std::string s;
-  for (int r = 1; r <= 25; ++r) {
-    for (int c = 1; c <= 80; ++c) s += static_cast<char>(platform::CellChar(platform::CellAt(r, c)));
-    s += '\n';
-  }
+  const std::string s = testing_support::ScreenText();
   if (shownScreens.empty() || shownScreens.back() != s) shownScreens.push_back(s);
 }
 
@@ -34,8 +36,8 @@ class NetDriveTest : public DriveTest {
     fs::create_directories(etc_);
     fstab_ = etc_ + "/fstab";
     mountinfo_ = etc_ + "/mountinfo";
-    WriteHost(fstab_, "# nothing yet\n");
-    WriteHost(mountinfo_, "");
+    WriteHostFile(fstab_, "# nothing yet\n");
+    WriteHostFile(mountinfo_, "");
     UseMountCommand("exit 1");
     platform::SetRemovableMediaFolders({H("/media")});
     shownScreens.clear();
@@ -52,7 +54,7 @@ class NetDriveTest : public DriveTest {
   // The mount command: a shell script with this body ("$1" is the folder).
   void UseMountCommand(const std::string& body) {
     const std::string script = etc_ + "/mount.sh";
-    WriteHost(script, "#!/bin/sh\n" + body + "\n");
+    WriteHostFile(script, "#!/bin/sh\n" + body + "\n");
     chmod(script.c_str(), 0755);
     platform::SetMountConfig({fstab_, mountinfo_, script});
   }
@@ -60,9 +62,9 @@ class NetDriveTest : public DriveTest {
   void UseWorkingMount() {
     UseMountCommand("echo \"99 1 0:99 / $1 rw - cifs //srv/x rw\" >> " + mountinfo_);
   }
-  void AddFstab(const std::string& line) { WriteHost(fstab_, ReadHost(fstab_) + line + "\n"); }
+  void AddFstab(const std::string& line) { WriteHostFile(fstab_, ReadHostFile(fstab_) + line + "\n"); }
   void AddMounted(const std::string& hostFolder, const std::string& type = "cifs") {
-    WriteHost(mountinfo_, ReadHost(mountinfo_) + "42 1 0:42 / " + hostFolder + " rw - " + type +
+    WriteHostFile(mountinfo_, ReadHostFile(mountinfo_) + "42 1 0:42 / " + hostFolder + " rw - " + type +
                               " //srv/x rw\n");
   }
   bool Shown(const std::string& text) const {
