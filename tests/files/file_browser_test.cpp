@@ -8,7 +8,7 @@
 #include "files/drives.h"
 #include "files/net_fixture.h"
 #include "text/literal.h"
-#include "ui/ui_fixture.h"
+#include "support/ui_fixture.h"
 
 namespace files {
 namespace {
@@ -16,7 +16,7 @@ namespace {
 using namespace text::literals;
 using files_testing::NetDriveTest;
 using files_testing::shownScreens;
-using files_testing::WriteHost;
+using testing_support::WriteHostFile;
 using ui::testing::Char;
 using ui::testing::Key;
 namespace fs = std::filesystem;
@@ -97,7 +97,7 @@ TEST_F(BrowserTest, FolderListOrderPatternsAndAttributes) {
 
 TEST_F(BrowserTest, RowsCarryNoteDateAndSize) {
   MakeTree({"d/", "f.txt"});
-  WriteHost(H("/g.txt"), std::string(1000, 'x'));
+  WriteHostFile(H("/g.txt"), std::string(1000, 'x'));
   struct tm t {};
   t.tm_year = 2026 - 1900, t.tm_mon = 2, t.tm_mday = 15, t.tm_hour = 14, t.tm_min = 5;
   t.tm_isdst = -1;
@@ -275,7 +275,7 @@ TEST_F(BrowserTest, LargeFolderIsListedWhole) {
   for (int i = 0; i < 20000; ++i) {
     char name[32];
     std::snprintf(name, sizeof name, "/big/f%05d.txt", i);
-    files_testing::WriteHost(H(name), "");
+    testing_support::WriteHostFile(H(name), "");
   }
   ASSERT_EQ(platform::ChangeFolder("T:\\big"), platform::io::kOk);
   lists::RowList list;

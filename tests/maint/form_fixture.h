@@ -31,7 +31,8 @@ class FormTest : public settings::SettingsTest {
  protected:
   void SetUp() override {
     settings::SettingsTest::SetUp();
-    ui_.SetUp();
+    ui_.SetUp();  // resets the layers below the toolkit, the settings included
+    NameSettingsFiles();
   }
   void TearDown() override {
     ui_.TearDown();

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <random>
 
-#include "../apps/isam/index_commands.cpp"
 #include "engine/locking.h"
+#include "index_commands.h"
 #include "maint/field_form_fixture.h"
 #include "maint/record_scan.h"
 #include "maint/record_search.h"

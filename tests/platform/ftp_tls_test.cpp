@@ -65,7 +65,7 @@ class FtpTlsTest : public ::testing::Test {
     oldCwd_ = fs::current_path();
     fs::current_path(dir_ / "local");
     ResetDosNamespace();
-    testftp::WriteFile(dir_ / "srv/letolt/domva.zip", payload_);
+    testing_support::WriteHostFile(dir_ / "srv/letolt/domva.zip", payload_);
   }
   void TearDown() override {
     fs::current_path(oldCwd_);
@@ -94,7 +94,7 @@ class FtpTlsTest : public ::testing::Test {
               session.Get("/letolt/domva.zip", "domva.zip");
     error = session.LastError();
     session.Close();
-    if (ok) ok = testftp::ReadFile(dir_ / "local/domva.zip") == payload_;
+    if (ok) ok = testing_support::ReadHostFile(dir_ / "local/domva.zip") == payload_;
     const auto lines = Lines(Log());
     logged.assign(lines.begin() + std::min(before, lines.size()), lines.end());
     return ok;
@@ -197,20 +197,20 @@ TEST_F(FtpTlsTest, GetChecksTheDigest) {
   const Case cases[] = {{good, true}, {upper, true}, {wrong, false}, {good.substr(0, 63), false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.digest);
-    testftp::WriteFile(dir_ / "local/domva.zip", "the old archive");
+    testing_support::WriteHostFile(dir_ / "local/domva.zip", "the old archive");
     FtpSession session({5, 5});
     ASSERT_TRUE(session.Open());
     ASSERT_TRUE(session.Connect({"127.0.0.1", uint16_t(server.port())}, "vantor", "kelvarin"));
     EXPECT_EQ(session.Get("/letolt/domva.zip", "domva.zip", c.digest), c.ok) << session.LastError();
     // A refused download leaves the local file as it was, and no temporary file.
-    EXPECT_EQ(testftp::ReadFile(dir_ / "local/domva.zip"), c.ok ? payload_ : "the old archive");
+    EXPECT_EQ(testing_support::ReadHostFile(dir_ / "local/domva.zip"), c.ok ? payload_ : "the old archive");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "local"), fs::directory_iterator()), 1);
   }
 }
 
 TEST_F(FtpTlsTest, FindWithCompanionReadsOneListing) {
   for (const char* name : {"a.zip", "a.zip.sha256", "b.zip", "c.zip.sha256", "d.zip.sha256.old"})
-    testftp::WriteFile(dir_ / "srv/letolt/sums" / name, "x");
+    testing_support::WriteHostFile(dir_ / "srv/letolt/sums" / name, "x");
   testftp::Server server((dir_ / "srv").string());
   ASSERT_TRUE(server.ok());
   FtpSession session({5, 5});
@@ -235,7 +235,7 @@ TEST_F(FtpTlsTest, FindWithCompanionReadsOneListing) {
 }
 
 TEST_F(FtpTlsTest, FetchReadsSmallFiles) {
-  testftp::WriteFile(dir_ / "srv/letolt/domva.zip.sha256", "abc  domva.zip\n");
+  testing_support::WriteHostFile(dir_ / "srv/letolt/domva.zip.sha256", "abc  domva.zip\n");
   testftp::Server server((dir_ / "srv").string(), Tls("require"));
   ASSERT_TRUE(server.ok());
   FtpSession session({5, 5});

@@ -25,6 +25,11 @@ class SettingsTest : public ::testing::Test {
     drive_.SetEnv("XDG_CONFIG_HOME", root_ + "/config");
     drive_.SetEnv("VANTOR_MACHINE_DIR", root_ + "/machine");
     ResetLayers();
+    NameSettingsFiles();
+  }
+  // The program's file and the settings file names that hang on it (again,
+  // after a fixture of a higher layer reset the layers).
+  void NameSettingsFiles() {
     SetProgramFile("T:\\PRG\\VFRIS.EXE");
     SetSettingsFileNames();
   }

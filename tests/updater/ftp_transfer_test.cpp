@@ -93,7 +93,7 @@ TEST_F(FtpTransferTest, DownloadIsCheckedAgainstTheChecksumFile) {
   const std::string bytes = std::string(100000, 'd') + "archive";
   const std::string digest = platform::Sha256Hex(bytes);
   const std::string other = platform::Sha256Hex("another archive");
-  testftp::WriteFile(dir / "srv/letolt/domva26/domva.zip", bytes);
+  testing_support::WriteHostFile(dir / "srv/letolt/domva26/domva.zip", bytes);
   testftp::Server server(dir / "srv");
   UseServer(server);
   struct Case {
@@ -117,12 +117,12 @@ TEST_F(FtpTransferTest, DownloadIsCheckedAgainstTheChecksumFile) {
     time->pictures.clear();
     for (const char* name : {"domva.zip.sha256", "masik.zip.sha256"})
       fs::remove(dir / "srv/letolt/domva26" / name);
-    if (c.sumFile) testftp::WriteFile(dir / "srv/letolt/domva26" / c.sumFile, c.sumText);
-    testftp::WriteFile(dir / "work/domva.zip", "left by an earlier run");
+    if (c.sumFile) testing_support::WriteHostFile(dir / "srv/letolt/domva26" / c.sumFile, c.sumText);
+    testing_support::WriteHostFile(dir / "work/domva.zip", "left by an earlier run");
     EXPECT_EQ(FtpDownload("domva26", "domva.zip"), c.ok);
     if (c.ok) {
       EXPECT_EQ(Waits(), 0u);
-      EXPECT_EQ(testftp::ReadFile(dir / "work/domva.zip"), bytes);
+      EXPECT_EQ(testing_support::ReadHostFile(dir / "work/domva.zip"), bytes);
     } else {
       ASSERT_EQ(Waits(), 1u);
       EXPECT_TRUE(PictureShows(0, "A másolás nem sikerült!"));
@@ -136,7 +136,7 @@ TEST_F(FtpTransferTest, DownloadIsCheckedAgainstTheChecksumFile) {
 // VFRIS_TLS against servers that offer TLS, insist on it, or have none. The
 // server's log tells whether the login ran over TLS.
 TEST_F(FtpTransferTest, TlsAsTheEnvironmentChooses) {
-  testftp::WriteFile(dir / "srv/letolt/unzip.exe", "tool");
+  testing_support::WriteHostFile(dir / "srv/letolt/unzip.exe", "tool");
   const std::string cert = (dir / "cert.pem").string();
   const std::string log = (dir / "server.log").string();
   auto options = [&](const char* tls) {
@@ -184,8 +184,8 @@ TEST_F(FtpTransferTest, TlsAsTheEnvironmentChooses) {
     const bool ok = FtpDownload("", "unzip.exe");
     EXPECT_EQ(ok, c.login != nullptr);
     if (ok) {
-      EXPECT_EQ(testftp::ReadFile(dir / "work/unzip.exe"), "tool");
-      EXPECT_EQ(testftp::ReadFile(log).substr(0, std::string(c.login).size() + 1),
+      EXPECT_EQ(testing_support::ReadHostFile(dir / "work/unzip.exe"), "tool");
+      EXPECT_EQ(testing_support::ReadHostFile(log).substr(0, std::string(c.login).size() + 1),
                 std::string(c.login) + "\n");
     } else {
       ASSERT_EQ(Waits(), 1u);

@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-#include "files/drive_fixture.h"
+#include "support/drive_fixture.h"
 #include "files/folder_ops.h"
 #include "text/literal.h"
 #include "ui/events.h"
@@ -12,7 +12,7 @@ namespace updater {
 namespace {
 
 using namespace text::literals;
-using files_testing::DriveTest;
+using testing_support::DriveTest;
 using ui::testing::Char;
 using ui::testing::Key;
 namespace fs = std::filesystem;

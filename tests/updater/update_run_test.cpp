@@ -161,7 +161,7 @@ TEST_F(UpdateRunTest, RenamedCopyAndSecondRunUseTheClientFolder) {
 TEST_F(UpdateRunTest, ChecksumsDecideWhatIsUnpackedAndStarted) {
   const std::string archiveSum = dir / "srv/letolt/domva26/domva.zip.sha256";
   const std::string toolSum = dir / "srv/letolt/unzip.exe.sha256";
-  auto digestOf = [](const fs::path& file) { return platform::Sha256Hex(testftp::ReadFile(file)); };
+  auto digestOf = [](const fs::path& file) { return platform::Sha256Hex(testing_support::ReadHostFile(file)); };
   const std::string archive = digestOf(dir / "srv/letolt/domva26/domva.zip");
   const std::string tool = digestOf(dir / "srv/letolt/unzip.exe");
   const std::string wrong = platform::Sha256Hex("something else");
@@ -179,8 +179,8 @@ TEST_F(UpdateRunTest, ChecksumsDecideWhatIsUnpackedAndStarted) {
   UseServer(server);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    testftp::WriteFile(archiveSum, c.archiveDigest + "  domva.zip\n");
-    testftp::WriteFile(toolSum, c.toolDigest + "  unzip.exe\n");
+    testing_support::WriteHostFile(archiveSum, c.archiveDigest + "  domva.zip\n");
+    testing_support::WriteHostFile(toolSum, c.toolDigest + "  unzip.exe\n");
     fs::remove(dir / "unzip.ran");
     fs::remove(dir / "frissit.ran");
     time->answers = {"i"};
