@@ -190,8 +190,7 @@ TEST_F(CheckedOpenTest, TooManyOpenFiles) {
   // type, so one box is shown and the host called first, with descriptors to
   // spare.
   ui::Prompt("x", "");
-  CurrentHost().WaitPolled();
-  static_cast<ToolkitHost&>(*testHost).WaitPolled();
+  CurrentHost().Notice("x");
   Shown.clear();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
