@@ -26,6 +26,35 @@ bool StatOf(const std::string& path, struct stat& st) {
   return stat(path.c_str(), &st) == 0 || lstat(path.c_str(), &st) == 0;
 }
 
+// The same for an entry of an open folder: the name is looked up in the
+// folder alone, not walked from the root.
+bool StatAt(int folder, const char* name, struct stat& st) {
+  return fstatat(folder, name, &st, 0) == 0 || fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+// Where the file whose entry this is lies: a path, or a name in an open
+// folder. Asked whether this process may write it.
+struct EntryPlace {
+  const std::string* path = nullptr;
+  int folder = -1;
+  const char* name = nullptr;
+  // The folder lies on a file system mounted read-only.
+  bool readOnlyMount = false;
+  // This process's user, asked once per folder.
+  uid_t me = 0;
+
+  bool MayWrite(const struct stat& st) const {
+    // Certain without asking the system: the owner's own write bit decides
+    // for the owner, and the superuser writes anything with a write bit, as
+    // long as the file system itself takes writes.
+    if (!readOnlyMount && path == nullptr) {
+      if (me == 0 || (st.st_uid == me && (st.st_mode & S_IWUSR) != 0)) return true;
+    }
+    const int rc = path ? access(path->c_str(), W_OK) : faccessat(folder, name, W_OK, 0);
+    return rc == 0 || (errno != EACCES && errno != EROFS);
+  }
+};
+
 bool IsFolder(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -37,23 +66,21 @@ std::string ParentHost(const std::string& path) {
   return path.substr(0, slash);
 }
 
-uint8_t AttributesOf(const std::string& path, std::string_view hostName, const struct stat& st) {
+uint8_t AttributesOf(const EntryPlace& place, std::string_view hostName, const struct stat& st) {
   uint8_t a = S_ISDIR(st.st_mode) ? attr::kDirectory : attr::kArchive;
   // Read-only: nobody may write the file, or at least this process may not
   // (the first also holds for the superuser, who may write anything).
-  if (!S_ISDIR(st.st_mode) &&
-      ((st.st_mode & 0222) == 0 ||
-       (access(path.c_str(), W_OK) != 0 && (errno == EACCES || errno == EROFS))))
+  if (!S_ISDIR(st.st_mode) && ((st.st_mode & 0222) == 0 || !place.MayWrite(st)))
     a |= attr::kReadOnly;
   if (hostName.size() > 1 && hostName[0] == '.' && hostName != "..") a |= attr::kHidden;
   return a;
 }
 
-DirEntry EntryOf(const std::string& path, std::string_view hostName, const struct stat& st,
+DirEntry EntryOf(const EntryPlace& place, std::string_view hostName, const struct stat& st,
                  NameCode code) {
   DirEntry e;
   e.name = Utf8ToName(hostName, code);
-  e.attributes = AttributesOf(path, hostName, st);
+  e.attributes = AttributesOf(place, hostName, st);
   e.dosDateTime = DosDateTimeFromTime(st.st_mtime);
   e.size = S_ISDIR(st.st_mode) ? 0 : static_cast<uint64_t>(st.st_size);
   return e;
@@ -157,19 +184,32 @@ IoCode FindFirst(DosName pattern, uint8_t attributes, DirSearch& search, DirEntr
     DirEntry entry;
   };
   std::vector<Found> found;
+  struct statvfs fs;
+  const bool readOnlyMount =
+      statvfs(folder.path.c_str(), &fs) != 0 || (fs.f_flag & ST_RDONLY) != 0;
+  auto add = [&](std::string_view hostName, const EntryPlace& place, const struct stat& st) {
+    DirEntry e = EntryOf(place, hostName, st, pattern.code);
+    if (e.attributes & hiddenBits & ~attributes) return;
+    found.push_back({FoldedName(hostName), std::string(hostName), std::move(e)});
+  };
   auto consider = [&](std::string_view hostName, const std::string& path) {
     if (!MatchesDosPattern(hostName, parsed.pattern)) return;
     struct stat st;
     if (!StatOf(path, st)) return;  // gone meanwhile
-    DirEntry e = EntryOf(path, hostName, st, pattern.code);
-    if (e.attributes & hiddenBits & ~attributes) return;
-    found.push_back({FoldedName(hostName), std::string(hostName), std::move(e)});
+    add(hostName, EntryPlace{&path}, st);
   };
+  // The entries are looked up in the open folder: a big folder costs one
+  // status call per matching entry (and a permission question only where the
+  // status cannot answer it).
+  const int dfd = dirfd(dir);
+  const uid_t me = getuid();
   while (dirent* d = readdir(dir)) {
     std::string_view n = d->d_name;
     if (n == "." || n == "..") continue;
-    std::string path = folder.path == "/" ? "/" + std::string(n) : folder.path + "/" + std::string(n);
-    consider(n, path);
+    if (!MatchesDosPattern(n, parsed.pattern)) continue;
+    struct stat st;
+    if (!StatAt(dfd, d->d_name, st)) continue;  // gone meanwhile
+    add(n, EntryPlace{nullptr, dfd, d->d_name, readOnlyMount, me}, st);
   }
   closedir(dir);
   std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
@@ -219,7 +259,7 @@ IoCode GetFileInfo(DosName path, DirEntry& entry) {
   struct stat st;
   if (!StatOf(hp.path, st)) return LastError();
   const std::string name = hp.isRoot() ? std::string() : hp.parts.back();
-  entry = EntryOf(hp.path, name, st, path.code);
+  entry = EntryOf(EntryPlace{&hp.path}, name, st, path.code);
   return io::kOk;
 }
 
@@ -263,7 +303,7 @@ IoCode DeleteFile(DosName path) {
   struct stat st;
   if (lstat(hp.path.c_str(), &st) != 0) return LastError();
   if (S_ISDIR(st.st_mode)) return io::kAccessDenied;
-  if (S_ISREG(st.st_mode) && (AttributesOf(hp.path, hp.parts.back(), st) & attr::kReadOnly))
+  if (S_ISREG(st.st_mode) && (AttributesOf(EntryPlace{&hp.path}, hp.parts.back(), st) & attr::kReadOnly))
     return io::kAccessDenied;
   if (unlink(hp.path.c_str()) != 0) return LastError();
   return io::kOk;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <climits>
@@ -242,6 +243,73 @@ TEST_F(DosFsTest, DirectorySearch) {
   EXPECT_EQ(e.size, 3u);
   EXPECT_EQ(e.dosDateTime, 0x5C6F7A21u);
   FindClose(s);
+}
+
+// The folder search decides "read-only" without asking the system where the
+// file's status answers it; it must agree with the lookup of the single file,
+// which asks, for every permission pattern, for the superuser and for an
+// ordinary user (the file's owner or not).
+TEST_F(DosFsTest, FolderSearchAgreesOnReadOnly) {
+  struct Case {
+    const char* name;
+    fs::perms mode;
+  };
+  const Case cases[] = {
+      {"rw.dat", fs::perms::owner_read | fs::perms::owner_write},
+      {"r.dat", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read},
+      {"grp.dat", fs::perms::owner_read | fs::perms::group_write},
+      {"oth.dat", fs::perms::owner_read | fs::perms::others_write},
+      {"none.dat", fs::perms::none},
+      {"root.dat", fs::perms::owner_read | fs::perms::owner_write},  // never given away
+  };
+  for (const Case& c : cases) {
+    WriteHostFile(H("/Prg/") + c.name, "x");
+    fs::permissions(H("/Prg/") + c.name, c.mode);
+  }
+  // Each entry's read-only bit from the folder search and from the lookup
+  // of the file alone, as "name:bit;".
+  auto both = [] {
+    std::string fromSearch, fromLookup;
+    DirSearch s;
+    DirEntry e;
+    for (IoCode rc = FindFirst("T:\\PRG\\*.dat", 0, s, e); rc == io::kOk; rc = FindNext(s, e)) {
+      fromSearch += e.name + ":" + std::to_string(e.attributes & attr::kReadOnly) + ";";
+      DirEntry one;
+      if (GetFileInfo("T:\\PRG\\" + e.name, one) == io::kOk)
+        fromLookup += e.name + ":" + std::to_string(one.attributes & attr::kReadOnly) + ";";
+    }
+    return std::make_pair(fromSearch, fromLookup);
+  };
+  const auto asRoot = both();
+  EXPECT_EQ(asRoot.first, asRoot.second);
+  if (getuid() == 0) {
+    // The superuser writes everything that has a write bit at all.
+    EXPECT_EQ(asRoot.first, "grp.dat:0;none.dat:1;oth.dat:0;r.dat:1;root.dat:0;rw.dat:0;");
+    // An ordinary user owning some of the files: a child gives up the
+    // superuser's rights and reports what it sees through its exit code.
+    const uid_t user = 65534;
+    fs::permissions(H("/Prg"), fs::perms::all);
+    for (const char* owned : {"rw.dat", "grp.dat"})
+      ASSERT_EQ(chown((H("/Prg/") + owned).c_str(), user, static_cast<gid_t>(-1)), 0);
+    fs::permissions(root_, fs::perms::all, fs::perm_options::add);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      if (setgid(65534) != 0 || setuid(user) != 0) _exit(3);
+      const auto asUser = both();
+      // rw.dat: the owner's write bit; grp.dat: owner without a write bit
+      // (the group's bit is not ours); oth.dat: others may write; root.dat:
+      // only its owner may.
+      const bool right =
+          asUser.first == asUser.second &&
+          asUser.first == "grp.dat:1;none.dat:1;oth.dat:0;r.dat:1;root.dat:1;rw.dat:0;";
+      _exit(right ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "3: could not become an ordinary user";
+  }
 }
 
 TEST(DosTimeTest, Conversions) {
