@@ -7,8 +7,9 @@
 //       Checks the tree (key order, duplicates by reference, 16..32 items in
 //       every page but the root, leaves at one depth, page numbers inside the
 //       file, no page reached twice, the free chain, RootPage) and with
-//       --data that every reference names a live record of FILE. One line
-//       per fault, exit code 1; a sound index gives one "ok:" line and 0.
+//       --data that every reference names a live record of FILE and every
+//       live record of FILE has exactly one entry. One line per fault, exit
+//       code 1; a sound index gives one "ok:" line and 0.
 //   isam load DATA RECLEN INDEX KEYLEN [--dup] POS LEN
 //       Each line of UTF-8 text on standard input becomes a record of RECLEN
 //       bytes of code page 852 (cut, or padded with blanks), stored with

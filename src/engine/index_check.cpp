@@ -1,6 +1,8 @@
 #include "engine/index_check.h"
 
+#include <algorithm>
 #include <cstring>
+#include <map>
 #include <set>
 
 #include "engine/index_file.h"
@@ -10,6 +12,13 @@
 namespace engine {
 
 namespace {
+
+// The data file is read in blocks of about this size for the live-record
+// check.
+constexpr int64_t kCheckBlockBytes = 64 * 1024;
+// Live records without a key are named one a line up to this many; the
+// rest are counted in one more line (an empty index over a large file).
+constexpr int64_t kListedUnkeyed = 20;
 
 class Checker {
  public:
@@ -180,23 +189,57 @@ class Checker {
     }
   }
 
+  // Index and data file agree one to one: every reference names a live
+  // record, and every live record is named by exactly one entry.
   void CheckReferences() {
     int64_t size = 0;
     data_->Handle.Size(size);
     const int64_t slots = size / data_->RecLen;
     std::vector<uint8_t> buf(static_cast<size_t>(data_->RecLen));
+    std::map<int32_t, int> keysOf;
     for (const IndexEntry& e : out_.Entries) {
       const std::string what = "reference " + std::to_string(e.Reference) + " of a key";
       if (e.Reference < 1 || e.Reference >= slots) {
         Fault(what + " lies outside the data file");
         continue;
       }
+      ++keysOf[e.Reference];
       if (data_->Handle.ReadAt(int64_t{e.Reference} * data_->RecLen, buf.data(), 5) !=
           platform::io::kOk) {
         Fault(what + " cannot be read");
       } else if (buf[4] == 0) {
         Fault(what + " names a deleted record");
       }
+    }
+    for (const auto& [record, n] : keysOf) {
+      if (n > 1) Fault("record " + std::to_string(record) + " has " + std::to_string(n) + " keys");
+    }
+    CheckLiveRecordsIndexed(slots, keysOf);
+  }
+
+  // Reads the data file's slots a block at a time; a live record (byte 4
+  // not 0) without an entry is a fault.
+  void CheckLiveRecordsIndexed(int64_t slots, const std::map<int32_t, int>& keysOf) {
+    const int64_t recLen = data_->RecLen;
+    const int64_t perBlock = std::max<int64_t>(1, kCheckBlockBytes / recLen);
+    std::vector<uint8_t> block(static_cast<size_t>(perBlock * recLen));
+    int64_t unkeyed = 0;
+    for (int64_t first = 1; first < slots; first += perBlock) {
+      const int64_t n = std::min(perBlock, slots - first);
+      if (data_->Handle.ReadAt(first * recLen, block.data(), static_cast<size_t>(n * recLen)) !=
+          platform::io::kOk) {
+        Fault("records " + std::to_string(first) + ".." + std::to_string(first + n - 1) +
+              " of the data file cannot be read");
+        continue;
+      }
+      for (int64_t i = 0; i < n; ++i) {
+        const auto record = static_cast<int32_t>(first + i);
+        if (block[static_cast<size_t>(i * recLen + 4)] == 0 || keysOf.count(record)) continue;
+        if (++unkeyed <= kListedUnkeyed) Fault("live record " + std::to_string(record) + " has no key");
+      }
+    }
+    if (unkeyed > kListedUnkeyed) {
+      Fault("and " + std::to_string(unkeyed - kListedUnkeyed) + " more live records have no key");
     }
   }
 

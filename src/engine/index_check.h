@@ -34,7 +34,10 @@ struct IndexCheckResult {
 // reached twice, key lengths within KeyLength, the free chain inside the
 // file, free, as long as FreeCount and apart from the tree, every slot in
 // the tree or on the chain, RootPage and SlotCount right. With data: every
-// reference names a live record of that data file.
+// reference names a live record of that data file, and every live record of
+// it is named by exactly one entry (faults "live record N has no key",
+// "record N has K keys"; beyond 20 records without a key one line counts
+// the rest).
 IndexCheckResult CheckIndex(IndexFile& index, DataFile* data = nullptr);
 
 }  // namespace engine

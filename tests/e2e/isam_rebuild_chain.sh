@@ -21,6 +21,17 @@ out=$("$BIN/isam" load VEVO.dat 40 VEVO.idx 6 1 6 < in.txt) || fail "load: $out"
 cut -c1-6 in.txt | head -400 | sort > loaded.txt
 cmp -s expected.txt loaded.txt || fail "the index does not hold the loaded keys"
 
+# A record whose key went into another index: the tree is sound, but the
+# check against the data file names the live record that the index lacks.
+cp VEVO.dat ORPHAN.dat
+cp VEVO.idx ORPHAN.idx
+out=$(echo "K99999 orphan" | "$BIN/isam" load ORPHAN.dat 40 SPARE.idx 6 1 6) || fail "orphan load: $out"
+"$BIN/isam" check ORPHAN.idx 6 > check.txt || fail "the orphan's index tree refused: $(cat check.txt)"
+if "$BIN/isam" check ORPHAN.idx 6 --data ORPHAN.dat 40 > check.txt; then
+  fail "a live record without a key passed the check: $(cat check.txt)"
+fi
+[ "$(cat check.txt)" = "live record 401 has no key" ] || fail "orphan check said: $(cat check.txt)"
+
 damage() {
   case $1 in
     deleted) rm -f VEVO.idx ;;

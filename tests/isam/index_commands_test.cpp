@@ -93,6 +93,77 @@ TEST_F(IndexCommandsTest, CheckReportsFaults) {
   EXPECT_NE(r.out.find("not a whole number of slots"), std::string::npos);
 }
 
+// The tree itself stays sound in each case; only the check against the data
+// file sees that index and records no longer agree.
+TEST_F(IndexCommandsTest, CheckWithDataFindsLiveRecordsTheIndexLacks) {
+  struct Case {
+    const char* what;
+    void (*damage)(IndexFile& ix, DataFile& d);
+    std::string out;
+  };
+  const Case cases[] = {
+      {"one live record's key removed",
+       [](IndexFile& ix, DataFile&) {
+         std::string k = NumKey(7, 3);
+         int32_t r = 8;
+         DeleteKey(ix, r, k);
+       },
+       "live record 8 has no key\n"},
+      {"a record added without its key",
+       [](IndexFile&, DataFile& d) {
+         int32_t r = 0;
+         const std::string rec = NumKey(99, 3) + std::string(16, ' ');
+         AddRecord(d, r, rec.data());
+       },
+       "live record 41 has no key\n"},
+      {"a second key for one record",
+       [](IndexFile& ix, DataFile&) {
+         std::string k = NumKey(500, 3);
+         AddKey(ix, 3, k);
+       },
+       "record 3 has 2 keys\n"},
+      {"every key removed: twenty named, the rest counted",
+       [](IndexFile& ix, DataFile&) {
+         for (int i = 0; i < 40; ++i) {
+           std::string k = NumKey(i, 3);
+           int32_t r = i + 1;
+           DeleteKey(ix, r, k);
+         }
+       },
+       ""},
+  };
+  std::string lines;
+  for (int i = 0; i < 40; ++i) lines += NumKey(i, 3) + "\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string dat = Host("M.DAT"), idx = Host("M.IDX");
+    std::remove(dat.c_str());
+    std::remove(idx.c_str());
+    ASSERT_EQ(Run({"load", dat, "20", idx, "4", "1", "4"}, lines).code, 0);
+    ASSERT_EQ(Run({"check", idx, "4", "--data", dat, "20"}).code, 0);
+    DataFile d;
+    OpenDataFile(d, "T:\\DATA\\M.DAT", 20);
+    ASSERT_TRUE(OpOk);
+    IndexFile ix;
+    OpenIndex(ix, "T:\\DATA\\M.IDX", 4, false);
+    ASSERT_TRUE(OpOk);
+    c.damage(ix, d);
+    ASSERT_TRUE(OpOk);
+    CloseIndex(ix);
+    CloseDataFile(d);
+    EXPECT_EQ(Run({"check", idx, "4"}).code, 0);
+    const Result r = Run({"check", idx, "4", "--data", dat, "20"});
+    EXPECT_EQ(r.code, 1);
+    if (!c.out.empty()) {
+      EXPECT_EQ(r.out, c.out);
+    } else {
+      std::string want;
+      for (int n = 1; n <= 20; ++n) want += "live record " + std::to_string(n) + " has no key\n";
+      EXPECT_EQ(r.out, want + "and 20 more live records have no key\n");
+    }
+  }
+}
+
 TEST_F(IndexCommandsTest, UsageAndMissingFiles) {
   EXPECT_EQ(Run({"keys", Host("NINCS.IDX"), "4"}).code, 1);
   EXPECT_EQ(Run({"keys", Host("NINCS.IDX"), "0"}).code, 1);
