@@ -26,10 +26,12 @@ std::string ToWidth(std::string_view text, int width, char fill) {
   return s;
 }
 
-// The picture of width "@" places, with a "+" sign place after them.
+// The picture of a stored number: width characters, all "@" places, the
+// last one a "+" sign place with signFlag. The sign place lies inside the
+// width, so that the stored form fills the field's bytes exactly.
 std::string StoredNumberPicture(int width, bool signFlag) {
   std::string picture(static_cast<size_t>(std::max(width, 0)), '@');
-  if (signFlag) picture += '+';
+  if (signFlag && !picture.empty()) picture.back() = '+';
   return picture;
 }
 

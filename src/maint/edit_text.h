@@ -11,8 +11,9 @@
 //   C   text: stored padded with blanks to the width
 //   D   date digits: stored padded with blanks to the width
 //   N   digit code: stored padded with "0" on the right to the width
-//   S   number: stored as the value x 10^decimals in width digits with
-//       leading zeros, and with a sign flag a "+" or "-" after them
+//   S   number: stored as the value x 10^decimals in width characters:
+//       digits with leading zeros, with a sign flag the last of the width
+//       characters a "+" or "-" (so width - 1 digits)
 // Any other kind letter leaves the text unchanged.
 //
 // A picture for C, D and N has the places "#" and "@" for the text's
@@ -32,7 +33,7 @@ namespace maint {
 //            digits padded with leading zeros to width + 1 (leading zeros
 //            beyond that removed); the sign is the stored sign place when
 //            signFlag is set ("-" stays "-", anything else is "+"), else a
-//            "-" found in the text, else none. "00123+" (width 5, 2
+//            "-" found in the text, else none. "0123+" (width 5, 2
 //            decimals, sign) gives "+0001.23".
 std::string PrepareEditText(std::string_view text, char kind, int width, int decimals,
                             bool signFlag);
@@ -41,9 +42,8 @@ std::string PrepareEditText(std::string_view text, char kind, int width, int dec
 //   B     "I" when it begins with "I" or the byte 1, else "N"
 //   C, D  padded with blanks to the width (a longer text is cut)
 //   N     padded with "0" on the right to the width (a longer text is cut)
-//   S     NumberFromText(text) x 10^decimals, rounded half away from zero,
-//         in width digits with leading zeros, and with signFlag a "+" (0 and
-//         above) or "-" after them. Inverse of PrepareEditText for S.
+//   S     StoredNumber(NumberFromText(text), ...). Inverse of
+//         PrepareEditText for S.
 std::string NormaliseText(std::string_view text, char kind, int width, int decimals,
                           bool signFlag);
 
@@ -65,8 +65,13 @@ std::string DisplayText(std::string_view text, char kind, int width, int decimal
                         std::string_view picture);
 
 // The stored form of a number of kind S: value x 10^decimals, rounded half
-// away from zero, in width digits with leading zeros, with signFlag followed
-// by "+" (0 and above) or "-".
+// away from zero, written in width characters: digits with leading zeros,
+// with signFlag the last character "+" (0 and above) or "-" in place of a
+// digit (width 5: "0123-" is -123). Without signFlag a negative value puts
+// "-" in the first place ("-0123"). A value with more digits than the places
+// is written in full and comes out wider than the width, or without its
+// sign place ("12345" for width 5 with signFlag): StoreEditText refuses
+// such a text rather than cut it.
 std::string StoredNumber(long double value, int width, int decimals, bool signFlag);
 
 // The number written in a text: "," and ":" are decimal points, leading

@@ -73,7 +73,11 @@ void InputField(FieldDef& field, const ui::KeySet& keys, uint8_t& key, std::span
       ui::Prompt("Hibás dátum!"_cp, "");
       key = console::keys::kSpace;
     }
-    if (key != console::keys::kSpace) StoreEditText(field, text, work);
+    // A number wider than its field is refused, never cut.
+    if (key != console::keys::kSpace && !StoreEditText(field, text, work)) {
+      ui::Prompt("Túl nagy szám!"_cp, "");
+      key = console::keys::kSpace;
+    }
   } while (key == console::keys::kSpace);
 
   if (savedRow) ui::RestoreRow(savedRow, true);

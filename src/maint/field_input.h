@@ -117,9 +117,11 @@ int HasDuplicateKey(uint8_t mode, std::span<const uint8_t> oldRecord,
 
 // Typed input of one field at its box: shows its help line, edits its edit
 // text with the field editor (exit keys: keys) and stores the result into
-// the work record. An 'I' value beyond 32767 in magnitude gives "Túl nagy
-// szám!", a kind D text that is neither blank nor a date "Hibás dátum!";
-// both are edited again from the field's previous value. key receives the
+// the work record. An 'I' value beyond 32767 in magnitude, or a kind S
+// number held as characters that needs more places than its Width (a field
+// picture with more places than the width lets one be typed), gives "Túl
+// nagy szám!", a kind D text that is neither blank nor a date "Hibás dátum!";
+// all are edited again from the field's previous value. key receives the
 // key that ended the edit.
 //
 // Help line: HelpText may begin with a row number and "&", or hold "@" and

@@ -37,6 +37,22 @@ std::string EditPicture(const FieldDef& f) {
   return picture;
 }
 
+// The digits of a number held as characters, fitted to the field's width:
+// trailing blanks and 0 bytes and surplus leading zeros dropped. Cutting
+// anything else would change the value, so a text that is still wider does
+// not fit; nor, with SignFlag, one that fills the width without a sign in
+// its last place (the reader would take its last digit for the sign).
+bool NumberTextFits(const FieldDef& f, int width, std::string_view text, std::string& out) {
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.remove_suffix(1);
+  while (text.size() > static_cast<size_t>(width) && text.front() == '0') text.remove_prefix(1);
+  if (text.size() > static_cast<size_t>(width)) return false;
+  if (f.SignFlag && width > 0 && text.size() == static_cast<size_t>(width) &&
+      text.back() != '+' && text.back() != '-')
+    return false;
+  out = std::string(text);
+  return true;
+}
+
 }  // namespace
 
 long double EditTextValue(const FieldDef& field, std::string_view text) {
@@ -49,33 +65,38 @@ long double EditTextValue(const FieldDef& field, std::string_view text) {
   return x / p;
 }
 
-void StoreEditText(const FieldDef& field, std::string_view text, std::span<uint8_t> work) {
+bool StoreEditText(const FieldDef& field, std::string_view text, std::span<uint8_t> work) {
   switch (field.Storage) {
     case 'E': {
       uint8_t b[10];
       PutExtended(b, EditTextValue(field, text));
       PutBytes(work, field.WorkPos, b, 10);
-      return;
+      return true;
     }
     case 'R': {
       uint8_t b[8];
       PutDouble(b, static_cast<double>(EditTextValue(field, text)));
       PutBytes(work, field.WorkPos, b, 8);
-      return;
+      return true;
     }
     case 'I': {
       const auto v = static_cast<uint16_t>(ToInt16(EditTextValue(field, text)));
       const uint8_t b[2] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)};
       PutBytes(work, field.WorkPos, b, 2);
-      return;
+      return true;
     }
     default: {
       const int width = std::clamp<int>(field.Width, 0, 255);
-      std::string s(text.substr(0, static_cast<size_t>(width)));
+      std::string s;
+      if (field.Kind == 'S') {
+        if (!NumberTextFits(field, width, text, s)) return false;
+      } else {
+        s = std::string(text.substr(0, static_cast<size_t>(width)));
+      }
       s.resize(static_cast<size_t>(width), field.Kind == 'N' ? '0' : ' ');
       PutBytes(work, field.WorkPos, reinterpret_cast<const uint8_t*>(s.data()),
                static_cast<int>(s.size()));
-      return;
+      return true;
     }
   }
 }

@@ -31,14 +31,19 @@ namespace maint {
 
 // Stores an edit text into the field's bytes of the work record:
 //   'C'       the first Width characters of the text; a shorter text is
-//             padded (with "0" for kind N, else with blanks)
+//             padded (with "0" for kind N, else with blanks). A number (kind
+//             S) is never cut: its text (edit_text.h StoredNumber) must fit
+//             the Width after trailing blanks and surplus leading zeros are
+//             dropped, and with SignFlag a text of the full Width must end in
+//             its sign place; otherwise nothing is stored and the result is
+//             false
 //   'E', 'R'  the number read from the text x 10^-Decimals, as a 10-byte or
 //             8-byte real
 //   'I'       the same number truncated toward zero to a 16-bit integer; a
 //             value beyond -32768..32767 is held at the nearest end (typed
 //             input refuses such values before they get here)
-// Bytes outside the work record are not written.
-void StoreEditText(const FieldDef& field, std::string_view text, std::span<uint8_t> work);
+// Bytes outside the work record are not written. True when stored.
+bool StoreEditText(const FieldDef& field, std::string_view text, std::span<uint8_t> work);
 
 // The edit text of the field taken from a file record at its FilePos; for a
 // field that is not stored (FilePos 0) the stored form of its kind's empty

@@ -67,9 +67,12 @@ TEST(EditText, NormaliseText) {
       {"", 'N', 2, 0, false, "00"},
       {"?", 'O', 1, 0, false, "?"},
       {"0001.23", 'S', 5, 2, false, "00123"},
-      {"+0001.23", 'S', 5, 2, true, "00123+"},
-      {"-0001.23", 'S', 5, 2, true, "00123-"},
-      {"0.00", 'S', 5, 2, true, "00000+"},
+      // the sign place is the last of the width characters
+      {"+0001.23", 'S', 5, 2, true, "0123+"},
+      {"-0001.23", 'S', 5, 2, true, "0123-"},
+      {"0.00", 'S', 5, 2, true, "0000+"},
+      {"-99.99", 'S', 5, 2, true, "9999-"},
+      {"100", 'S', 5, 2, true, "10000"},        // too wide: no sign place is left
       {"12,5", 'S', 6, 2, false, "001250"},     // the comma is a decimal point
       {"12:5", 'S', 6, 2, false, "001250"},     // and so is the colon
       {"1.005", 'S', 4, 2, false, "0101"},      // rounded half away from zero
@@ -84,8 +87,9 @@ TEST(EditText, NormaliseText) {
 
 TEST(EditText, PrepareAndNormaliseAreInverseForNumbers) {
   const Case cases[] = {
-      {"00123", 'S', 5, 2, false, ""},  {"00123+", 'S', 5, 2, true, ""},
-      {"98765-", 'S', 5, 0, true, ""},  {"00000+", 'S', 5, 3, true, ""},
+      {"00123", 'S', 5, 2, false, ""},  {"0123+", 'S', 5, 2, true, ""},
+      {"8765-", 'S', 5, 0, true, ""},   {"0000+", 'S', 5, 3, true, ""},
+      {"9-", 'S', 2, 0, true, ""},      {"-9999", 'S', 5, 0, false, ""},
       {"1", 'S', 1, 0, false, ""},       {"0000012345", 'S', 10, 4, false, ""},
   };
   for (const Case& c : cases) {

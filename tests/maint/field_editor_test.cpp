@@ -91,9 +91,9 @@ TEST_F(FieldEditorTest, KeysByKind) {
       // numbers
       {"a calculator entry with decimals", 'S', 5, 2, false, "###.##", "", {'1', '2', '3', ',', '4', '5', kEnter}, "12345", kEnter},
       {"the default picture", 'S', 5, 2, false, "", "00000", {'1', '2', '.', '5', kEnter}, "01250", kEnter},
-      {"a sign place", 'S', 5, 2, true, "", "00000+", {'1', '2', '-', kEnter}, "01200-", kEnter},
+      {"a sign place", 'S', 5, 2, true, "", "0000+", {'1', '2', '-', kEnter}, "1200-", kEnter},
       {"no sign place: minus beeps", 'S', 4, 0, false, "", "0000", {'7', '-', kEnter}, "0007", kEnter, 1},
-      {"an unchanged value stays", 'S', 5, 2, true, "", "00123-", {kEnter}, "00123-", kEnter},
+      {"an unchanged value stays", 'S', 5, 2, true, "", "0123-", {kEnter}, "0123-", kEnter},
   };
   for (const FieldCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -141,6 +141,41 @@ TEST_F(FieldFormTest, IntegerFieldsRefuseValuesBeyondSixteenBits) {
   }
 }
 
+TEST_F(FieldFormTest, SignedNumbersHeldAsCharactersKeepTheirValue) {
+  MaintContext* c = Section({" S 7 :2 + X1 Y10 *EGYENLEG", " S 5 + X2 Y10 *DARAB"});
+  Type("1234,56-\r");
+  Type("9999\r");
+  EXPECT_EQ(Run(c, 1), k::kF10);
+  EXPECT_EQ(Work(1, 7), "123456-");
+  EXPECT_EQ(Work(8, 5), "9999+");
+  EXPECT_NE(ScreenRow(2).find("1234.56-"), std::string::npos) << ScreenRow(2);
+  EXPECT_NE(ScreenRow(3).find("9999+"), std::string::npos) << ScreenRow(3);
+}
+
+TEST_F(FieldFormTest, ANumberWiderThanItsFieldIsRefused) {
+  // The picture has six places, the field holds four characters.
+  struct Case {
+    std::string typed;
+    bool refused;
+  };
+  const Case cases[] = {{"12345", true}, {"1234", false}};
+  for (const Case& t : cases) {
+    SCOPED_TRACE(t.typed);
+    Screens.clear();
+    MaintContext* c = Section({" S 4 X1 Y10 $(######) *DB"});
+    std::memcpy(work.data(), "0042", 4);
+    Type(t.typed);
+    Keys({k::kEnter});
+    if (t.refused) Keys({k::kEnter, k::kEsc});
+    const uint8_t key = Run(c, 0);
+    EXPECT_EQ(Seen("Túl nagy szám!"), t.refused);
+    EXPECT_EQ(Work(1, 4), t.refused ? "0042" : t.typed);
+    EXPECT_EQ(key, t.refused ? k::kEsc : k::kF10);
+    CloseForm(state);
+    CloseAll();
+  }
+}
+
 TEST_F(FieldFormTest, TheHookSeesItsEventsAndDoesItsFieldsInput) {
   struct Case {
     const char* name;

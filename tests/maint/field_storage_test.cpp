@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "maint/edit_text.h"
 #include "maint/field_storage.h"
 #include "maint/maint_fixture.h"
+#include "text/picture.h"
 
 namespace maint::testing {
 namespace {
@@ -141,6 +143,115 @@ TEST_F(StorageTest, FileFieldTextsReadTheFileRecord) {
   // Fields that are not stored give their kind's empty text.
   EXPECT_EQ(FileFieldText(F(7), file), "    ");
   EXPECT_EQ(FileFieldText(F(8), file), "00000");
+}
+
+
+// Numbers held as characters, from what the field editor hands back to the
+// shown value of the record read back from its file record: the sign place
+// is the last of the Width characters, so the record layout is Width bytes
+// a field and the neighbours stay untouched.
+TEST_F(MaintTest, CharacterNumbersSurviveTheirWayThroughTheFileRecord) {
+  WriteParam("SZ.tr4", {" S 7 :2 + P1 Y1 *EGYENLEG", " S 5 + P8 Y1 *DARAB",
+                        " S 6 :2 P13 Y1 *OSSZEG", " C 3 P19 Y1 *UTANA"});
+  bool ok = false;
+  MaintContext* c = Open("SZ X $NEMNYIT$", &ok);
+  ASSERT_TRUE(ok);
+  ASSERT_EQ(c->WorkLen, 7 + 5 + 6 + 3);
+  for (int n : {0, 1, 2}) {
+    const FieldDef& f = c->Fields[static_cast<size_t>(n)];
+    EXPECT_EQ(f.StoreLen, f.Width) << f.Name;
+  }
+  struct Case {
+    int field;          // 0-based
+    std::string typed;  // the value as the user writes it
+    std::string bytes;  // the field's bytes in the file record ("" = refused)
+    std::string shown;  // the loaded record's field as the form shows it
+    std::string value;  // its value with its decimals
+  };
+  const Case cases[] = {
+      {0, "1234.56", "123456+", "1234.56+", "1234.56"},
+      {0, "-1234.56", "123456-", "1234.56-", "-1234.56"},
+      {0, "9999.99", "999999+", "9999.99+", "9999.99"},  // the widest that fits
+      {0, "-9999,99", "999999-", "9999.99-", "-9999.99"},
+      {0, "-7", "000700-", "   7.00-", "-7.00"},
+      {0, "0.05", "000005+", "   0.05+", "0.05"},
+      {0, "10000", "", "", ""},                         // needs a seventh digit
+      {0, "-10000", "", "", ""},
+      {1, "1234", "1234+", "1234+", "1234"},
+      {1, "-1234", "1234-", "1234-", "-1234"},
+      {1, "12345", "", "", ""},  // as wide as the field, but no sign place left
+      {2, "1234.56", "123456", "1234.56", "1234.56"},
+      {2, "9999.99", "999999", "9999.99", "9999.99"},
+      {2, "-1.5", "-00150", "   1.50", "-1.50"},  // no sign place: "-" in front
+      {2, "10000", "", "", ""},
+      {2, "-9999", "", "", ""},
+  };
+  std::vector<uint8_t> empty(static_cast<size_t>(c->WorkLen));
+  ClearWorkRecord(c->Fields, empty);
+  std::memcpy(empty.data() + 18, "abc", 3);
+  for (const Case& k : cases) {
+    const FieldDef& f = c->Fields[static_cast<size_t>(k.field)];
+    SCOPED_TRACE(f.Name + " " + k.typed);
+    // The editor's end: the text in its stored form.
+    const std::string stored =
+        NormaliseText(k.typed, f.Kind, f.Width, f.Decimals, f.SignFlag != 0);
+    std::vector<uint8_t> work = empty;
+    const bool taken = StoreEditText(f, stored, work);
+    std::vector<uint8_t> file(static_cast<size_t>(c->WorkLen) + 4, 'x');
+    StoreToFileRecord(c->Fields, work, file);
+    std::vector<uint8_t> loaded(static_cast<size_t>(c->WorkLen), 0);
+    LoadFromFileRecord(c->Fields, file, loaded);
+    if (k.bytes.empty()) {
+      EXPECT_FALSE(taken) << stored;
+      EXPECT_EQ(loaded, empty);  // nothing stored, nothing cut
+      continue;
+    }
+    EXPECT_TRUE(taken);
+    const std::string inFile(file.begin() + f.FilePos - 1, file.begin() + f.FilePos - 1 + f.Width);
+    EXPECT_EQ(inFile, k.bytes);
+    const std::string text = FieldEditText(f, loaded);
+    EXPECT_EQ(DisplayText(text, f.Kind, f.Width, f.Decimals, f.SignFlag != 0, ""), k.shown);
+    EXPECT_EQ(text::FixedText(FieldNumericValue(f, loaded), f.Decimals), k.value);
+    // Edited again without a change, the value stays the same.
+    const std::string edit = PrepareEditText(text, f.Kind, f.Width, f.Decimals, f.SignFlag != 0);
+    EXPECT_EQ(NormaliseText(edit, f.Kind, f.Width, f.Decimals, f.SignFlag != 0), k.bytes);
+    // The other fields kept their bytes.
+    for (size_t i = 0; i < loaded.size(); ++i) {
+      const int pos = static_cast<int>(i) + 1;
+      if (pos < f.WorkPos || pos >= f.WorkPos + f.Width) {
+        EXPECT_EQ(loaded[i], empty[i]) << "byte " << i;
+      }
+    }
+  }
+}
+
+TEST_F(MaintTest, HostTextsOfCharacterNumbersAreNeverCut) {
+  WriteParam("SH.tr4", {" S 5 + P1 Y1 *DARAB", " S 5 :1 P6 Y1 *HOSSZ"});
+  bool ok = false;
+  MaintContext* c = Open("SH X $NEMNYIT$", &ok);
+  ASSERT_TRUE(ok);
+  struct Case {
+    int field;
+    std::string text;
+    std::string bytes;  // "" = refused, the field unchanged
+  };
+  const Case cases[] = {
+      {0, "0000012+", "0012+"},  // surplus leading zeros go
+      {0, "12", "12   "},        // a short text is padded as before
+      {0, "0123-  ", "0123-"},   // trailing blanks go
+      {0, "-1234", ""},          // the sign is not in its place
+      {0, "123456+", ""},
+      {1, "0000012345", "12345"},
+      {1, "123456", ""},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.text);
+    const FieldDef& f = c->Fields[static_cast<size_t>(k.field)];
+    std::vector<uint8_t> work(static_cast<size_t>(c->WorkLen), '.');
+    EXPECT_EQ(StoreEditText(f, k.text, work), !k.bytes.empty());
+    const std::string bytes(work.begin() + f.WorkPos - 1, work.begin() + f.WorkPos - 1 + f.Width);
+    EXPECT_EQ(bytes, k.bytes.empty() ? std::string(5, '.') : k.bytes);
+  }
 }
 
 }  // namespace

@@ -76,7 +76,7 @@ TEST_F(MaintTest, AnEmptyRecordHoldsTheEmptyValueOfEachKind) {
   ClearWorkRecord(c->Fields, work);
   const std::string all(work.begin(), work.end());
   EXPECT_EQ(all.substr(0, 1 + 3 + 8 + 4 + 5), "N" "   " "        " "0000" "00000");
-  EXPECT_EQ(all.substr(21, 3), "000");  // the sign place lies beyond the width
+  EXPECT_EQ(all.substr(21, 3), "00+");  // the sign place is the last of the width
   EXPECT_EQ(all.substr(24), std::string(2 + 8 + 10, '\0'));
 }
 
