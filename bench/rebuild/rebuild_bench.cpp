@@ -4,16 +4,18 @@
 //   engine  REB.dat: RECORDS records of 128 bytes, each with a distinct
 //           random 24-byte key at bytes 6..29 (byte 5 is the live marker),
 //           every 50th slot free. RebuildIndex "REB REB1 128 0 6 24" (unique
-//           keys), which also rebuilds the free chain and the header.
+//           keys), which also rebuilds the free chain and the header; once
+//           with the default sort budget, once with 64 MB and once with 16 MB
+//           given in the registry (a per-user store of the bench's own).
 //   sqlite  a table (id INTEGER PRIMARY KEY, k BLOB, rest BLOB) of the same
 //           live rows; CREATE UNIQUE INDEX on k, synchronous OFF, once with
 //           the default page cache and once with a 512 MB cache.
 //
 // Each measured step runs in a child process of its own, so that its peak
 // resident memory (ru_maxrss from wait4) is its own; the files are made
-// beforehand by other children. Then, to show where the rebuild's time goes,
-// its three phases are timed apart in one more child: reading the data file
-// into the sort, the sort itself, and adding the sorted keys to a new index.
+// beforehand by other children. The rebuild reports where its time went:
+// reading the data file into the sort, the sort, adding the sorted keys to
+// the new index, and closing it.
 //
 // Usage: bench_rebuild [RECORDS]   (default 1000000)
 #include <sqlite3.h>
@@ -35,14 +37,13 @@
 #include <vector>
 
 #include "engine/data_file.h"
-#include "engine/external_sort.h"
 #include "engine/index_check.h"
 #include "engine/index_file.h"
-#include "engine/locking.h"
 #include "engine/rebuild.h"
 #include "engine/status.h"
 #include "engine/toolkit_host.h"
 #include "platform/dos_path.h"
+#include "platform/registry.h"
 #include "platform/screen.h"
 #include "platform/terminal.h"
 #include "ui/events.h"
@@ -189,82 +190,29 @@ Result SqliteCreateIndex(const char* cachePragma) {
   return r;
 }
 
-Result EngineRebuild() {
+// The rebuild with the sort budget of the registry (megabytes; 0: the
+// default).
+Result EngineRebuild(int budgetMB) {
   StartEngineHere();
+  setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
+  setenv("VANTOR_MACHINE_DIR", (folder + "/machine").c_str(), 1);
+  platform::RegistryKey key;
+  if (key.Open(platform::RegistryRoot::CurrentUser, "Software\\Vantor\\Engine", true) !=
+          platform::RegistryResult::Ok ||
+      key.WriteNumber("RebuildSortBudget", static_cast<uint32_t>(budgetMB)) !=
+          platform::RegistryResult::Ok)
+    exit(6);
   Result r;
   const double t0 = Now();
   engine::RebuildIndex(false, "REB REB1 128 0 6 24");
   r.seconds = Now() - t0;
-  if (!engine::LastRebuild().Built || engine::LastRebuild().Refused != 0) exit(3);
-  r.entries = engine::LastRebuild().Added;
-  return r;
-}
-
-// The rebuild's phases apart: the data file read into the sort (with the
-// same 507-byte sort records), the sort, and the sorted keys added to a new
-// index.
-Result EnginePhases() {
-  StartEngineHere();
-  Result r;
-  engine::SuspendLocking();
-  FILE* f = std::fopen("REB.dat", "rb");
-  std::vector<uint8_t> slot(kRecLen);
-  std::vector<std::pair<std::string, int32_t>> sorted;
-  sorted.reserve(static_cast<size_t>(records));
-  double t0 = Now(), t1 = 0, t2 = 0;
-  const int code = engine::ExternalSort(
-      engine::kSortRecordSize,
-      [&] {
-        uint8_t rec[engine::kSortRecordSize] = {};
-        std::fseek(f, kRecLen, SEEK_SET);
-        for (int32_t n = 1; std::fread(slot.data(), 1, kRecLen, f) == kRecLen; ++n) {
-          if (slot[4] == 0) continue;
-          const std::string key(reinterpret_cast<char*>(slot.data()) + kKeyAt, kKeyLen);
-          const std::string text = engine::RebuildSortText(key, n);
-          rec[0] = kKeyLen;
-          std::memcpy(rec + 1, key.data(), kKeyLen);
-          std::memcpy(rec + 247, &n, 4);
-          rec[251] = static_cast<uint8_t>(text.size());
-          std::memcpy(rec + 252, text.data(), text.size());
-          engine::SortPut(rec);
-        }
-        t1 = Now();
-      },
-      [](const uint8_t* a, const uint8_t* b) {
-        const int c = std::memcmp(a + 252, b + 252, std::min(a[251], b[251]));
-        return c < 0 || (c == 0 && a[251] < b[251]);
-      },
-      [&] {
-        t2 = Now();
-        uint8_t rec[engine::kSortRecordSize];
-        while (!engine::SortDone()) {
-          engine::SortGet(rec);
-          int32_t n;
-          std::memcpy(&n, rec + 247, 4);
-          sorted.emplace_back(std::string(reinterpret_cast<char*>(rec) + 1, rec[0]), n);
-        }
-      });
-  std::fclose(f);
-  if (code != 0) exit(4);
-  const double t3 = Now();
-  engine::IndexFile ix;
-  engine::MakeIndex(ix, "REB2.idx", kKeyLen, false);
-  for (auto& [key, n] : sorted) engine::AddKey(ix, n, key);
-  engine::CloseIndex(ix);
-  r.phase[0] = t1 - t0;
-  r.phase[1] = t2 - t1;
-  r.phase[2] = Now() - t3;
-  // The same in exclusive mode, where the header stays in memory instead of
-  // being reread and rewritten under its lock at every key.
-  const double t4 = Now();
-  engine::SetOpenMode(engine::ModeExclusive, 0);
-  engine::MakeIndex(ix, "REB3.idx", kKeyLen, false);
-  for (auto& [key, n] : sorted) engine::AddKey(ix, n, key);
-  engine::CloseIndex(ix);
-  engine::RestoreOpenMode();
-  r.phase[3] = Now() - t4;
-  r.seconds = r.phase[0] + r.phase[1] + r.phase[2];
-  r.entries = static_cast<long>(sorted.size());
+  const engine::RebuildState& s = engine::LastRebuild();
+  if (!s.Built || s.Refused != 0) exit(3);
+  r.entries = s.Added;
+  r.phase[0] = s.ReadSeconds;
+  r.phase[1] = s.SortSeconds;
+  r.phase[2] = s.AddSeconds;
+  r.phase[3] = s.CloseSeconds;
   return r;
 }
 
@@ -304,31 +252,43 @@ int main(int argc, char** argv) {
   InChild([] { MakeSqliteTable(); return Result{}; }, peak);
   std::printf("sqlite table loaded in %.2f s\n\n", Now() - t0);
 
-  long engineKiB = 0, sqliteKiB = 0, sqliteBigKiB = 0, phasesKiB = 0;
-  const Result eng = InChild(EngineRebuild, engineKiB);
+  const long defaultMB = static_cast<long>(engine::kDefaultRebuildSortBudget >> 20);
+  const int budgets[] = {0, 64, 16};
+  Result eng[3];
+  long engineKiB[3] = {};
+  for (int i = 0; i < 3; ++i) eng[i] = InChild([&] { return EngineRebuild(budgets[i]); }, engineKiB[i]);
   const Result chk = InChild(EngineCheck, peak);
+  long sqliteKiB = 0, sqliteBigKiB = 0;
   const Result sql = InChild([] { return SqliteCreateIndex(nullptr); }, sqliteKiB);
   const Result sqlBig =
       InChild([] { return SqliteCreateIndex("PRAGMA cache_size=-512000"); }, sqliteBigKiB);
-  const Result ph = InChild(EnginePhases, phasesKiB);
 
-  std::printf("%-44s %9s %11s %10s\n", "", "seconds", "peak MiB", "entries");
-  std::printf("%-44s %9.2f %11.1f %10ld\n", "engine RebuildIndex", eng.seconds,
-              engineKiB / 1024.0, eng.entries);
-  std::printf("%-44s %9.2f %11.1f %10ld\n", "sqlite CREATE UNIQUE INDEX (default cache)",
+  std::printf("%-48s %9s %11s %10s\n", "", "seconds", "peak MiB", "entries");
+  for (int i = 0; i < 3; ++i) {
+    const std::string label = "engine RebuildIndex, sort budget " +
+                              std::to_string(budgets[i] ? budgets[i] : defaultMB) + " MB" +
+                              (budgets[i] ? "" : " (default)");
+    std::printf("%-48s %9.2f %11.1f %10ld\n", label.c_str(), eng[i].seconds,
+                engineKiB[i] / 1024.0, eng[i].entries);
+  }
+  std::printf("%-48s %9.2f %11.1f %10ld\n", "sqlite CREATE UNIQUE INDEX (default cache)",
               sql.seconds, sqliteKiB / 1024.0, sql.entries);
-  std::printf("%-44s %9.2f %11.1f %10ld\n", "sqlite CREATE UNIQUE INDEX (512 MB cache)",
+  std::printf("%-48s %9.2f %11.1f %10ld\n", "sqlite CREATE UNIQUE INDEX (512 MB cache)",
               sqlBig.seconds, sqliteBigKiB / 1024.0, sqlBig.entries);
-  std::printf("\nratio engine / sqlite: time %.2f, peak memory %.2f (default cache)\n",
-              eng.seconds / sql.seconds, static_cast<double>(engineKiB) / sqliteKiB);
+  std::printf("\nratio engine / sqlite (default cache), time and peak memory:\n");
+  for (int i = 0; i < 2; ++i)
+    std::printf("  sort budget %4ld MB: time %.2f, peak memory %.2f\n",
+                budgets[i] ? budgets[i] : defaultMB, eng[i].seconds / sql.seconds,
+                static_cast<double>(engineKiB[i]) / sqliteKiB);
   std::printf("rebuilt index checked against the data file: %s (%ld entries)\n",
               chk.entries == live ? "sound" : "FAULTY", chk.entries);
-  std::printf("\nwhere the rebuild's time goes (measured apart, peak %.1f MiB):\n",
-              phasesKiB / 1024.0);
-  std::printf("  read + feed the sort %7.2f s\n  sort               %7.2f s\n"
-              "  AddKey in key order %7.2f s\n",
-              ph.phase[0], ph.phase[1], ph.phase[2]);
-  std::printf("  (AddKey with the index opened exclusively: %.2f s)\n", ph.phase[3]);
+  std::printf("\nwhere the rebuild's time goes (seconds):\n");
+  std::printf("  %-22s %8s %8s %8s %8s\n", "sort budget", "read", "sort", "AddKey", "close");
+  for (int i = 0; i < 3; ++i)
+    std::printf("  %-22ld %8.2f %8.2f %8.2f %8.2f\n", budgets[i] ? budgets[i] : defaultMB,
+                eng[i].phase[0], eng[i].phase[1], eng[i].phase[2], eng[i].phase[3]);
   std::filesystem::remove_all(folder);
-  return eng.entries == live && sql.entries == live && chk.entries == live ? 0 : 1;
+  bool ok = sql.entries == live && chk.entries == live;
+  for (const Result& e : eng) ok = ok && e.entries == live;
+  return ok ? 0 : 1;
 }

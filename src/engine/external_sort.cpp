@@ -1,5 +1,6 @@
 #include "engine/external_sort.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -22,6 +23,14 @@ int64_t budget = kDefaultSortBudget;
 
 // One page buffer: the logical page it holds and whether it differs from
 // the work file's copy.
+// A record in the in-memory order of byte-ordered records: its first eight
+// bytes as a big-endian number (zeros after a shorter record), and where it
+// is.
+struct Placed {
+  uint64_t head = 0;
+  const uint8_t* record = nullptr;
+};
+
 struct PageBuffer {
   std::unique_ptr<uint8_t[]> bytes;
   int64_t page = 0;
@@ -42,6 +51,8 @@ struct Sort {
   bool overflowed = false;     // the work file exists
   platform::DosFile work;
   const SortCompare* compare = nullptr;
+  bool byteOrder = false;      // records order by their bytes
+  std::vector<Placed> placed;  // the sorted order, when sorted in memory
 };
 
 Sort* current = nullptr;
@@ -185,6 +196,33 @@ void QuickSort() {
   }
 }
 
+// Byte-ordered records that stayed in the buffers: the table of their heads
+// and places, sorted. False (nothing done) when the table does not fit in
+// the budget beside the records.
+bool SortInMemory() {
+  Sort& s = *current;
+  const int64_t tableBytes = int64_t{s.count} * static_cast<int64_t>(sizeof(Placed));
+  if (tableBytes + int64_t{s.count} * s.size > budget) return false;
+  s.placed.resize(static_cast<size_t>(s.count));
+  const int headBytes = s.size < 8 ? s.size : 8;
+  for (int64_t n = 0; n < s.count; ++n) {
+    const uint8_t* r = SlotIn(s.buf[PageOf(n)], n);
+    uint64_t head = 0;
+    for (int i = 0; i < 8; ++i) head = head << 8 | (i < headBytes ? r[i] : 0);
+    s.placed[static_cast<size_t>(n)] = {head, r};
+  }
+  const size_t rest = s.size > 8 ? static_cast<size_t>(s.size - 8) : 0;
+  std::sort(s.placed.begin(), s.placed.end(), [rest](const Placed& a, const Placed& b) {
+    if (a.head != b.head) return a.head < b.head;
+    return rest > 0 && std::memcmp(a.record + 8, b.record + 8, rest) < 0;
+  });
+  return true;
+}
+
+bool BytesBefore(const uint8_t* a, const uint8_t* b) {
+  return std::memcmp(a, b, static_cast<size_t>(current->size)) < 0;
+}
+
 // Reserves the three page buffers, halving the budget while that fails.
 bool Reserve(Sort& s, int recordSize) {
   for (int64_t b = budget;; b /= 2) {
@@ -223,8 +261,10 @@ SortFigures SortFiguresFor(int recordSize, int64_t budgetBytes) {
   return f;
 }
 
-int ExternalSort(int recordSize, const SortInput& input, const SortCompare& compare,
-                 const SortOutput& output) {
+namespace {
+
+int Run(int recordSize, const SortInput& input, const SortCompare& compare, bool byteOrder,
+        const SortOutput& output) {
   if (recordSize < 2) return sort_code::kRecordTooSmall;
   if (SortFiguresFor(recordSize, budget).recordsPerPage < 1) return sort_code::kPageTooSmall;
   Sort s;
@@ -234,13 +274,14 @@ int ExternalSort(int recordSize, const SortInput& input, const SortCompare& comp
   s.swap.resize(recordSize);
   for (int i = 0; i < kPages; ++i) s.buf[i].page = i;
   s.compare = &compare;
+  s.byteOrder = byteOrder;
   current = &s;
   workName.clear();
 
   if (input) input();
   if (!s.code) {
     for (PageBuffer& b : s.buf) b.dirty = true;
-    QuickSort();
+    if (!s.byteOrder || s.overflowed || !SortInMemory()) QuickSort();
     s.taken = 0;
     if (!s.code && output) output();
   }
@@ -252,6 +293,17 @@ int ExternalSort(int recordSize, const SortInput& input, const SortCompare& comp
   workName.clear();
   current = nullptr;
   return s.code;
+}
+
+}  // namespace
+
+int ExternalSort(int recordSize, const SortInput& input, const SortCompare& compare,
+                 const SortOutput& output) {
+  return Run(recordSize, input, compare, false, output);
+}
+
+int ExternalSortBytes(int recordSize, const SortInput& input, const SortOutput& output) {
+  return Run(recordSize, input, BytesBefore, true, output);
 }
 
 void SortPut(const void* record) {
@@ -273,7 +325,9 @@ void SortPut(const void* record) {
 
 void SortGet(void* record) {
   if (!current || current->code || current->taken >= current->count) return;
-  const uint8_t* r = Access(current->taken);
+  const uint8_t* r = current->placed.empty()
+                         ? Access(current->taken)
+                         : current->placed[static_cast<size_t>(current->taken)].record;
   if (!r) return;
   std::memcpy(record, r, current->size);
   current->taken++;

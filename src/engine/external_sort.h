@@ -14,6 +14,10 @@
 // the part the records reach is ever touched, so a small sort costs little
 // real memory.
 //
+// Records that order by their bytes alone can go to ExternalSortBytes, which
+// orders them in memory through a compact table when they and the table fit
+// in the budget, and like ExternalSort otherwise.
+//
 // One sort runs at a time (the procedures are kept in module state for the
 // run): ExternalSort must not be called from inside its own procedures.
 #pragma once
@@ -71,6 +75,15 @@ using SortOutput = std::function<void()>;
 // Returns one of sort_code; 8 and 3 are given without calling anything.
 int ExternalSort(int recordSize, const SortInput& input, const SortCompare& compare,
                  const SortOutput& output);
+
+// ExternalSort for records whose order is their bytes' order: the first
+// byte in which two records differ decides, as an unsigned value. When the
+// records fed stayed in the page buffers (no work file) and a table of 16
+// bytes a record fits in the budget beside them, they are ordered through
+// that table of their first eight bytes and their places, without the page
+// look-ups and calls of the quicksort; otherwise the quicksort orders them as
+// in ExternalSort.
+int ExternalSortBytes(int recordSize, const SortInput& input, const SortOutput& output);
 
 // Inside the input procedure: adds one record of the record size. Does
 // nothing once an error is set.

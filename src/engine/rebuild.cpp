@@ -1,5 +1,7 @@
 #include "engine/rebuild.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "engine/locking.h"
 #include "engine/status.h"
 #include "platform/dos_fs.h"
+#include "settings/registry_settings.h"
 #include "text/literal.h"
 #include "text/picture.h"
 #include "text/strings.h"
@@ -24,22 +27,29 @@ namespace {
 
 constexpr int kMaxKey = 246;
 constexpr int32_t kMaxNumber = 2147483647;
-// Sort record: the key (counted, 247 bytes), the record number, the sort
-// text (counted, 256 bytes).
-constexpr int kKeyAt = 0;
-constexpr int kRecordAt = 247;
-constexpr int kSortTextAt = 251;
 
 RebuildState state;
 int refreshEvery = 1024;
+
+// The data file is read this many bytes at a time (whole slots).
+constexpr int64_t kReadBlock = int64_t{1} << 20;
 
 // The run's working set.
 struct Run {
   platform::DosFile data;
   IndexFile index;
   std::vector<uint8_t> buffer = std::vector<uint8_t>(kScratchSize, 0);
+  // The key's bytes: for each, its place in a record (-1: outside the
+  // record, read as 0).
+  std::vector<int32_t> keyBytes;
 };
 Run* run = nullptr;
+
+// Sort record: the key (KeyLength bytes as the record holds them), then
+// 2147483647 - record number as four bytes, most significant first. Compared
+// byte by byte, records come in key order, equal keys with the highest
+// record first, and no two records are ever equal.
+int SortRecordSize() { return static_cast<int>(run->keyBytes.size()) + 4; }
 
 // A failed operation on the plain data file ends the program as a run-time
 // I/O error does.
@@ -64,48 +74,63 @@ void ShowCount(int32_t n, bool last) {
   CurrentHost().ShowCount(text::FormatNumber("######", n), send);
 }
 
-// The record's key: its parts one after another. Bytes outside the record
-// buffer (a part before position 1 or past 10000) count as 0.
-std::string KeyOf(const std::vector<uint8_t>& buf) {
-  std::string key;
+double Seconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// Where the key's bytes come from: the parts one after another, cut to 246.
+// A byte outside the record (a part before position 1 or past the record
+// length) counts as 0.
+std::vector<int32_t> KeyBytes() {
+  std::vector<int32_t> at;
   for (int i = 0; i < state.Parts; ++i) {
     const int64_t from = int64_t{state.Kp[i]} - 1;
-    for (int64_t p = from; p < from + state.Kh[i] && key.size() < kMaxKey; ++p)
-      key += p >= 0 && p < kScratchSize ? static_cast<char>(buf[static_cast<size_t>(p)]) : '\0';
+    for (int64_t p = from; p < from + state.Kh[i] && at.size() < kMaxKey; ++p)
+      at.push_back(p >= 0 && p < state.Rh ? static_cast<int32_t>(p) : -1);
   }
-  return key;
+  return at;
 }
+
+// When the input ended: the sort's time runs from here.
+double sortStarted = 0;
 
 void Input() {
   Run& r = *run;
+  const double started = Seconds();
   const int32_t rh = state.Rh;
-  int32_t record = 0, freeHead = -1, freeCount = 0, fed = 0;
+  int32_t freeHead = -1, freeCount = 0, fed = 0;
   StartCounter(" beolvasott");
   int64_t bytes = 0;
   Check(r.data.Size(bytes), 0);
   const int64_t size = bytes / rh;
-  uint8_t sortRecord[kSortRecordSize];
-  while (record < size - 1) {
-    const int64_t at = int64_t{record + 1} * rh;
-    Check(r.data.ReadAt(at, r.buffer.data(), static_cast<size_t>(rh)), record + 1);
-    ++record;
-    if (r.buffer[4] != 0) {
-      const std::string key = KeyOf(r.buffer);
-      const std::string sortText = RebuildSortText(key, record);
-      std::memset(sortRecord, 0, sizeof sortRecord);
-      sortRecord[kKeyAt] = static_cast<uint8_t>(key.size());
-      std::memcpy(sortRecord + kKeyAt + 1, key.data(), key.size());
-      Put32(sortRecord + kRecordAt, record);
-      sortRecord[kSortTextAt] = static_cast<uint8_t>(sortText.size());
-      std::memcpy(sortRecord + kSortTextAt + 1, sortText.data(), sortText.size());
-      SortPut(sortRecord);
-      ++fed;
-      ShowCount(fed, false);
-    } else {
-      Put32(r.buffer.data(), freeHead);
-      freeHead = record;
-      ++freeCount;
-      Check(r.data.WriteAt(at, r.buffer.data(), static_cast<size_t>(rh)), record);
+  const int64_t perBlock = std::max<int64_t>(1, kReadBlock / rh);
+  std::vector<uint8_t> block(static_cast<size_t>(perBlock * rh));
+  std::vector<uint8_t> sortRecord(static_cast<size_t>(SortRecordSize()));
+  const size_t keyLength = r.keyBytes.size();
+  for (int64_t first = 1; first < size; first += perBlock) {
+    const int64_t slots = std::min(perBlock, size - first);
+    Check(r.data.ReadAt(first * rh, block.data(), static_cast<size_t>(slots * rh)),
+          static_cast<int32_t>(first));
+    for (int64_t i = 0; i < slots; ++i) {
+      uint8_t* slot = block.data() + i * rh;
+      const int32_t record = static_cast<int32_t>(first + i);
+      if (slot[4] != 0) {
+        for (size_t k = 0; k < keyLength; ++k)
+          sortRecord[k] = r.keyBytes[k] >= 0 ? slot[r.keyBytes[k]] : 0;
+        const uint32_t order = static_cast<uint32_t>(kMaxNumber - record);
+        for (int k = 0; k < 4; ++k)
+          sortRecord[keyLength + k] = static_cast<uint8_t>(order >> (24 - 8 * k));
+        SortPut(sortRecord.data());
+        ++fed;
+        ShowCount(fed, false);
+      } else {
+        // The free chain anew, the slot rewritten in place.
+        Put32(slot, freeHead);
+        freeHead = record;
+        ++freeCount;
+        Check(r.data.WriteAt(int64_t{record} * rh, slot, static_cast<size_t>(rh)), record);
+      }
     }
   }
   ShowCount(fed, true);
@@ -115,28 +140,30 @@ void Input() {
   Put32(r.buffer.data() + 4, freeCount);
   Put32(r.buffer.data() + 12, static_cast<int32_t>(size));
   Check(r.data.WriteAt(0, r.buffer.data(), static_cast<size_t>(rh)), 0);
-}
-
-bool Compare(const uint8_t* a, const uint8_t* b) {
-  const uint8_t la = a[kSortTextAt], lb = b[kSortTextAt];
-  const int c = std::memcmp(a + kSortTextAt + 1, b + kSortTextAt + 1, la < lb ? la : lb);
-  return c < 0 || (c == 0 && la < lb);
+  sortStarted = Seconds();
+  state.ReadSeconds = sortStarted - started;
 }
 
 std::string Line(std::string_view s) { return std::string(s) + "\r\n"; }
 
 void Output() {
   Run& r = *run;
+  const double started = Seconds();
+  state.SortSeconds = started - sortStarted;
   platform::DosFile errors;
   Check(platform::CreateFile(state.ErrorFileName, errors), 0);
   Check(errors.Write(Line(state.IndexName).data(), state.IndexName.size() + 2), 0);
   CurrentHost().Write("", true);
   StartCounter(" indexelt");
-  uint8_t sortRecord[kSortRecordSize];
+  const size_t keyLength = r.keyBytes.size();
+  std::vector<uint8_t> sortRecord(static_cast<size_t>(SortRecordSize()));
+  std::string key;
   while (!SortDone()) {
-    SortGet(sortRecord);
-    std::string key(reinterpret_cast<const char*>(sortRecord + kKeyAt + 1), sortRecord[kKeyAt]);
-    const int32_t record = Get32(sortRecord + kRecordAt);
+    SortGet(sortRecord.data());
+    key.assign(reinterpret_cast<const char*>(sortRecord.data()), keyLength);
+    uint32_t order = 0;
+    for (int k = 0; k < 4; ++k) order = order << 8 | sortRecord[keyLength + k];
+    const int32_t record = kMaxNumber - static_cast<int32_t>(order);
     AddKey(r.index, record, key);
     if (OpOk) {
       ++state.Added;
@@ -151,6 +178,7 @@ void Output() {
   CurrentHost().Write("", true);
   Check(errors.Close(), 0);
   Check(r.data.Close(), 0);
+  state.AddSeconds = Seconds() - started;
 
   if (state.Refused > 0) {
     const std::string question = "Kimaradt rekordok száma: "_cp +
@@ -221,11 +249,9 @@ const RebuildState& LastRebuild() { return state; }
 
 void SetRebuildRefreshEvery(int n) { refreshEvery = n; }
 
-std::string RebuildSortText(std::string_view key, int32_t record) {
-  std::string s(key.substr(0, kMaxKey));
-  s += text::FormatNumber("@@@@@@@@@@", static_cast<long double>(kMaxNumber) - record);
-  if (s.size() > text::kMaxText) s.resize(text::kMaxText);
-  return s;
+int64_t RebuildSortBudget() {
+  const int64_t mb = settings::ReadRebuildSortBudget();
+  return mb >= 1 ? mb << 20 : kDefaultRebuildSortBudget;
 }
 
 void RebuildIndex(bool withWindow, std::string_view command) {
@@ -235,6 +261,7 @@ void RebuildIndex(bool withWindow, std::string_view command) {
   }
   state.Added = state.Refused = 0;
   state.Built = false;
+  state.ReadSeconds = state.SortSeconds = state.AddSeconds = state.CloseSeconds = 0;
   if (!TakeCommand(command)) return;
 
   CurrentHost().OpenProgress(" " + state.DataName + " ", withWindow);
@@ -249,12 +276,25 @@ void RebuildIndex(bool withWindow, std::string_view command) {
     return;
   }
   run = &r;
+  r.keyBytes = KeyBytes();
   SuspendLocking();
+  // The index is this program's alone while it is built: its header stays
+  // in memory instead of being reread and rewritten at every key. The mode
+  // is set and put back here, not through SetOpenMode, whose one save slot
+  // may hold the caller's mode.
+  const int32_t mode = CurrentOpenMode;
+  CurrentOpenMode = ModeExclusive;
   MakeIndex(r.index, state.IndexName + ".idx", state.KeyLength, state.D == 1);
+  CurrentOpenMode = mode;
   if (OpOk) {
-    const int code = ExternalSort(kSortRecordSize, Input, Compare, Output);
+    const int64_t sortBudget = SortBudget();
+    SetSortBudget(std::min(sortBudget, RebuildSortBudget()));
+    const int code = ExternalSortBytes(SortRecordSize(), Input, Output);
+    SetSortBudget(sortBudget);
     state.Built = code == 0;
+    const double closing = Seconds();
     CloseIndex(r.index);
+    state.CloseSeconds = Seconds() - closing;
   }
   ResumeLocking();
   if (r.data.IsOpen()) r.data.Close();

@@ -7,8 +7,12 @@
 // key parts, each a 1-based position in the record and a length. The key of a
 // record is its parts one after another, cut to 246 characters.
 //
-// The live records are sorted by key (engine/external_sort.h), equal keys with
-// the highest record number first, and added to the new index in that order.
+// The data file is read in large blocks. The live records are sorted by key
+// as the records hold it (engine/external_sort.h), equal keys with the
+// highest record number first, and added to the new index in that order.
+// The new index is open for this program alone while it is built, so that
+// its header stays in memory; its bytes are those that adding the same keys
+// in the same order to an index open in any mode gives.
 // With unique keys the first of several equal keys wins, so the highest
 // record is indexed and the others are refused: they are listed in the error
 // file (index name + "_hiba.txt", first line the index name, then one line
@@ -30,7 +34,6 @@
 namespace engine {
 
 inline constexpr int kMaxKeyParts = 5;
-inline constexpr int kSortRecordSize = 507;
 
 // What the last RebuildIndex took from its command (kept until the next).
 struct RebuildState {
@@ -49,6 +52,13 @@ struct RebuildState {
   int32_t Refused = 0;
   // True when the last run built an index to its end.
   bool Built = false;
+  // Where the last run's time went, in seconds: reading the data file into
+  // the sort, the sort itself, adding the sorted keys to the index (with
+  // the error file), and closing the index.
+  double ReadSeconds = 0;
+  double SortSeconds = 0;
+  double AddSeconds = 0;
+  double CloseSeconds = 0;
 };
 
 const RebuildState& LastRebuild();
@@ -68,10 +78,13 @@ void RebuildIndex(bool withWindow, std::string_view command);
 // The usage line.
 inline constexpr std::string_view kRebuildUsage = "Datafile Indexfile Rh D Kp Kh [Kp Kh]...";
 
-// The sort text of a key and record number: the key (cut to 246) followed by
-// 2147483647 - record in ten digits, cut to 255 characters. Equal keys sort
-// with the highest record first.
-std::string RebuildSortText(std::string_view key, int32_t record);
+// The memory budget of the rebuild's sort in bytes: the registry's
+// "RebuildSortBudget" of the engine in megabytes (settings/registry_settings.h;
+// 0 or none gives the default). The sort runs within this budget, or within
+// the sort's own (SetSortBudget) when that is smaller; records beyond it go
+// through the sort's work file.
+inline constexpr int64_t kDefaultRebuildSortBudget = int64_t{128} << 20;
+int64_t RebuildSortBudget();
 
 // Tests: how often the progress counters reach the terminal (every n-th
 // record and the last); 1 shows every one.

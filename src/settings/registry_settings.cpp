@@ -29,6 +29,18 @@ std::string ProductKey(std::string_view product) {
   return "\\Software\\" + std::string(product) + "\\";
 }
 
+// A number of the engine's key, per user before per machine; -1 when
+// neither store holds it.
+int64_t EngineNumber(std::string_view name) {
+  for (RegistryRoot root : {RegistryRoot::CurrentUser, RegistryRoot::LocalMachine}) {
+    RegistryKey key;
+    if (key.Open(root, "\\Software\\Vantor\\Engine\\", false) != RegistryResult::Ok) continue;
+    uint32_t n = 0;
+    if (key.ReadNumber(name, n) == RegistryResult::Ok) return n;
+  }
+  return -1;
+}
+
 }  // namespace
 
 const std::string& StationId() { return stationId; }
@@ -140,5 +152,7 @@ bool IsInList(std::string_view name, std::string_view list) {
     start = end + 1;
   }
 }
+
+int64_t ReadRebuildSortBudget() { return EngineNumber("RebuildSortBudget"); }
 
 }  // namespace settings

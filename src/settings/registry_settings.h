@@ -15,6 +15,9 @@
 //                SOFTWARE\Microsoft\HTMLHelp\1.x\ItssRestrictions
 //                             "UrlAllowList"         text    folders separated by ";"
 //   Console                   "FontSize"             number  read only
+//   Software\Vantor\Engine    "RebuildSortBudget"    number  read only: megabytes the
+//                                                            index rebuild sorts in
+//                             (per user, else per machine)
 // The prefix is StationId followed by "_", or nothing when StationId is empty,
 // so that every workstation id keeps its own console font.
 #pragma once
@@ -65,5 +68,10 @@ int ConsoleDefaultFontSize();
 // True when one of the ";"-separated entries of list equals name (exactly,
 // case included).
 bool IsInList(std::string_view name, std::string_view list);
+
+// The "RebuildSortBudget" value of the engine (megabytes), from the per-user
+// store or, when it holds none, the per-machine store; -1 when neither holds
+// one.
+int64_t ReadRebuildSortBudget();
 
 }  // namespace settings

@@ -323,5 +323,59 @@ TEST_F(ExternalSortTest, PageThatCannotBeReadStopsTheSort) {
   EXPECT_FALSE(HostExists("/SOWK.$$$"));
 }
 
+// Records ordered by their bytes: in memory through the table of heads, in
+// the buffers by the quicksort when the table does not fit beside them, and
+// through the work file; the output is exactly std::sort's.
+TEST_F(ExternalSortTest, ByteOrderedRecordsComeOutLikeStdSort) {
+  struct Case {
+    int size;
+    int64_t budget;
+    int sameHead;  // leading bytes every record shares
+    std::vector<size_t> counts;
+  } cases[] = {
+      // 7-byte records, 91 a page: the table fits up to 178 records, the
+      // buffers hold 273.
+      {7, 4096, 0, {0, 1, 2, 150, 250, 273, 274, 2000}},
+      {2, 4096, 0, {3, 100, 1000}},   // heads padded with zeros
+      {8, 4096, 4, {100, 300}},       // the head is the whole record
+      {28, 8192, 10, {100, 200, 1500}},  // equal heads: the rest decides
+      {28, kClassicSortBudget, 0, {2000}},
+  };
+  std::mt19937 rng(99);
+  for (const Case& c : cases) {
+    SetSortBudget(c.budget);
+    for (size_t count : c.counts) {
+      std::vector<Record> in = Random(rng, count, c.size, 7);
+      for (Record& r : in)
+        for (int i = 0; i < c.sameHead; ++i) r[static_cast<size_t>(i)] = 'K';
+      std::vector<Record> out;
+      bool paged = false;
+      const int rc = ExternalSortBytes(
+          c.size,
+          [&] {
+            for (const Record& r : in) SortPut(r.data());
+            paged = !SortWorkFileName().empty();
+          },
+          [&] {
+            Record r(static_cast<size_t>(c.size));
+            while (!SortDone()) {
+              SortGet(r.data());
+              out.push_back(r);
+            }
+          });
+      const std::string what = "size " + std::to_string(c.size) + " count " +
+                               std::to_string(count) + (paged ? " paged" : "");
+      ASSERT_EQ(rc, 0) << what;
+      std::vector<Record> want = in;
+      std::sort(want.begin(), want.end());
+      EXPECT_TRUE(out == want) << what;
+      EXPECT_EQ(paged, static_cast<int64_t>(count) >
+                           3 * SortFiguresFor(c.size, c.budget).recordsPerPage)
+          << what;
+      EXPECT_TRUE(fs::is_empty(root_)) << what << ": a work file stays";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace engine

@@ -81,7 +81,7 @@ class RebuildSameIndexTest : public EngineTest {
       std::snprintf(name, sizeof name, "%s%-16u", rng() % 4 == 0 ? "nev " : "NEV ", n);
       std::copy(name, name + 20, r.begin() + 4);
       const uint32_t c = rng() % static_cast<uint32_t>(cities);
-      char city[7];
+      char city[12];
       std::snprintf(city, sizeof city, "C%05u", c);
       std::copy(city, city + 6, r.begin() + 29);
       int32_t rec = 0;

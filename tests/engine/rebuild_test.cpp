@@ -10,7 +10,9 @@
 #include "engine/index_check.h"
 #include "engine/index_file.h"
 #include "engine/external_sort.h"
+#include "platform/registry.h"
 #include "text/literal.h"
+#include "text/picture.h"
 #include "ui/window.h"
 
 namespace engine::testing {
@@ -304,6 +306,61 @@ TEST_F(RebuildTest, DamagedFilesGetACheckedIndexOfTheLiveRecords) {
       CloseIndex(index);
       CloseDataFile(data);
     }
+  }
+}
+
+// Keys of the longest length keep the order of their records: of many equal
+// keys the highest record is indexed and the others are listed from the
+// highest down.
+TEST_F(RebuildTest, EqualLongestKeysKeepTheirRecordOrder) {
+  constexpr int kLongRh = 300;
+  DataFile f;
+  MakeDataFile(f, "HOSSZ.dat", kLongRh);
+  Bytes r(kLongRh, 'x');
+  r[4] = 1;
+  for (int i = 1; i <= 25; ++i) {
+    int32_t n = 0;
+    AddRecord(f, n, r.data());
+  }
+  CloseDataFile(f);
+  answering = term_;
+  ui::BeforeWaitHook = [] { answering->ScriptBytes("N"); };
+  RebuildIndex(false, "HOSSZ HOSSZ1 300 0 6 246");
+  ui::BeforeWaitHook = nullptr;
+  EXPECT_EQ(LastRebuild().KeyLength, 246);
+  EXPECT_EQ(LastRebuild().Refused, 24);
+  const std::string key(246, 'X');
+  const std::vector<std::pair<std::string, int32_t>> want = {{key, 25}};
+  EXPECT_EQ(Entries("HOSSZ1.idx", 246, false), want);
+  std::string listed = "HOSSZ1\r\n";
+  for (int n = 24; n >= 1; --n)
+    listed += text::FormatNumber("@@@@@@@@@@", n) + "  kulcs:" + key + "\r\n";
+  const Bytes err = ReadHost("HOSSZ1_hiba.txt");
+  EXPECT_EQ(std::string(err.begin(), err.end()), listed);
+}
+
+// The sort budget comes from the registry in megabytes, the user's before
+// the machine's; 0 leaves the default.
+TEST_F(RebuildTest, SortBudgetSetting) {
+  drive_.SetEnv("XDG_CONFIG_HOME", Host("config"));
+  drive_.SetEnv("VANTOR_MACHINE_DIR", Host("machine"));
+  EXPECT_EQ(RebuildSortBudget(), kDefaultRebuildSortBudget) << "no value stored";
+  // Values written one after another, each leaving the earlier ones.
+  const struct {
+    platform::RegistryRoot store;
+    uint32_t megabytes;
+    int64_t budget;
+  } steps[] = {
+      {platform::RegistryRoot::LocalMachine, 512, int64_t{512} << 20},
+      {platform::RegistryRoot::CurrentUser, 32, int64_t{32} << 20},
+      {platform::RegistryRoot::CurrentUser, 0, kDefaultRebuildSortBudget},
+  };
+  for (const auto& step : steps) {
+    platform::RegistryKey key;
+    ASSERT_EQ(key.Open(step.store, "Software\\Vantor\\Engine", true),
+              platform::RegistryResult::Ok);
+    ASSERT_EQ(key.WriteNumber("RebuildSortBudget", step.megabytes), platform::RegistryResult::Ok);
+    EXPECT_EQ(RebuildSortBudget(), step.budget) << step.megabytes;
   }
 }
 
