@@ -243,6 +243,16 @@ bool ReadChangeCount(DataFile& f, uint32_t& count) {
   return true;
 }
 
+bool ReadHeaderWords(DataFile& f) {
+  if (f.RecLen <= kChangeCountEnd) return false;
+  uint8_t* s = Scratch();
+  if (f.Handle.Seek(0) != io::kOk || f.Handle.ReadLockedRange(s, kChangeCountEnd) != io::kOk) {
+    return false;
+  }
+  AdoptHeader(f, s);
+  return true;
+}
+
 bool SharedHeader(const DataFile& f) {
   return f.Mode == ModeShared || f.Mode == ModeReadOnly || f.Mode == ModeDenyWrite;
 }

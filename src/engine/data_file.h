@@ -86,6 +86,14 @@ void DecodeHeader(const uint8_t* in, DataFile& f);
 // slot 0 (a change under way) or the slot cannot be read whole.
 bool ReadChangeCount(DataFile& f, uint32_t& count);
 
+// Reads the header words of slot 0 (bytes 0..22, the change count
+// included) in one read, as another station may be changing them: no lock
+// is taken or tested (for RecLen above 23 the words hold no lock byte). The
+// words become the descriptor's as RefreshHeader takes them. False, and
+// nothing taken, when the file's slots have no room for the count or the
+// read fails.
+bool ReadHeaderWords(DataFile& f);
+
 // Whether the file's header is reread and rewritten at each change (modes 0,
 // 1 and 4).
 bool SharedHeader(const DataFile& f);

@@ -295,15 +295,20 @@ bool BeginChange(IndexFile& ix, std::string& key) {
   OpOk = true;
   RefreshHeaderLocked(ix);
   if (ix.Root != ix.RootPage) ix.Root = ix.RootPage;
+  // Pages kept from earlier operations count only while no other station
+  // changed the tree since.
+  ValidatePages(ix, ix.ChangeCount);
   return true;
 }
 
 // The end of a change: a change that took place raises the change count;
-// the pages are written and the header stored, which lets its lock go.
+// the pages are written and the header stored, which lets its lock go. The
+// pages this program keeps are those of the new count: it made the change.
 void EndChange(IndexFile& ix) {
   ix.RootPage = ix.Root;
   if (OpOk) ++ix.ChangeCount;
   ReleasePages(ix);
+  AdoptPageCount(ix, ix.ChangeCount);
   StoreHeader(ix);
 }
 

@@ -27,7 +27,8 @@ bool RefuseKeyLength(int keyLength) {
 }
 
 // Pages of a descriptor left in the cache by an operation that a stop
-// interrupted are never used again.
+// interrupted, or kept for a file it no longer has open, are never used
+// again.
 void ForgetPagesOf(IndexFile& ix) {
   for (int n = 0; n < 3; ++n) {
     PageBuffer& b = CacheBuffer(n);
@@ -36,6 +37,7 @@ void ForgetPagesOf(IndexFile& ix) {
       b.Dirty = false;
     }
   }
+  ix.Store.reset();
 }
 
 }  // namespace
@@ -87,7 +89,10 @@ void OpenIndex(IndexFile& ix, std::string_view name, int keyLength, bool duplica
 }
 
 void CloseIndex(IndexFile& ix) {
-  if (ix.Handle.IsOpen()) ReleasePages(ix);
+  if (ix.Handle.IsOpen()) {
+    ReleasePages(ix);
+    WriteKeptPages(ix);
+  }
   ForgetPagesOf(ix);
   ix.RootPage = ix.Root;
   CloseDataFile(ix);

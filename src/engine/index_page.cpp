@@ -1,6 +1,9 @@
 #include "engine/index_page.h"
 
+#include <algorithm>
 #include <cstring>
+#include <list>
+#include <unordered_map>
 
 #include "engine/errors.h"
 #include "engine/index_file.h"
@@ -8,13 +11,40 @@
 #include "engine/locking.h"
 #include "engine/open_files.h"
 #include "engine/status.h"
+#include "settings/registry_settings.h"
 
 namespace engine {
+
+int64_t PageCacheLimit = kDefaultPageCacheLimit;
+bool CheckChangeCount = true;
+int64_t PagesReadFromDisk = 0;
+
+// A page kept between operations, in disk form (RecLen bytes).
+struct KeptPage {
+  std::vector<uint8_t> Bytes;
+  bool Dirty = false;  // ModeExclusive: not written yet
+  std::list<int32_t>::iterator Use;
+};
+
+struct PageStore {
+  uint64_t Epoch = 0;
+  bool Counted = false;  // the pages belong to Count
+  uint32_t Count = 0;
+  int64_t Bytes = 0;
+  std::list<int32_t> Order;  // least recently used first
+  std::unordered_map<int32_t, KeptPage> Pages;
+};
 
 namespace {
 
 std::array<PageBuffer, 3> buffers;
 std::array<int, 3> lru = {0, 1, 2};  // least recently used first
+
+// Raised by ForgetCachedPages: every store of an older epoch is empty.
+uint64_t storeEpoch = 1;
+
+// What a kept page costs beyond its bytes (the map's and the list's nodes).
+constexpr int64_t kKeptPageOverhead = 96;
 
 void Touch(int n) {
   int at = 0;
@@ -44,27 +74,196 @@ int BufferOf(const uint8_t* p) {
   return -1;
 }
 
-// The least recently used buffer, emptied: a dirty page written to its
-// owner, a clean one's lock released.
+// --- Kept pages ----------------------------------------------------------------------
+
+// The index's store, emptied when ForgetCachedPages came after it was filled.
+PageStore& StoreOf(IndexFile& ix) {
+  if (!ix.Store) ix.Store = std::make_shared<PageStore>();
+  PageStore& s = *ix.Store;
+  if (s.Epoch != storeEpoch) {
+    s.Pages.clear();
+    s.Order.clear();
+    s.Bytes = 0;
+    s.Counted = false;
+    s.Epoch = storeEpoch;
+  }
+  return s;
+}
+
+int64_t KeptCost(const IndexFile& ix) { return int64_t{ix.RecLen} + kKeptPageOverhead; }
+
+// Writes pages of the index (disk form, sorted by page number), each run of
+// consecutive pages with one write. A write that fails while extending the
+// file cuts it back to its old size, so that it keeps whole slots.
+void WriteRuns(IndexFile& ix, std::vector<std::pair<int32_t, const uint8_t*>>& pages) {
+  std::sort(pages.begin(), pages.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  const size_t len = static_cast<size_t>(ix.RecLen);
+  std::vector<uint8_t> run;
+  size_t at = 0;
+  while (at < pages.size()) {
+    size_t end = at + 1;
+    while (end < pages.size() && pages[end].first == pages[end - 1].first + 1) ++end;
+    const int32_t first = pages[at].first;
+    const uint8_t* data = pages[at].second;
+    if (end - at > 1) {
+      run.resize((end - at) * len);
+      for (size_t i = at; i < end; ++i) std::memcpy(run.data() + (i - at) * len, pages[i].second, len);
+      data = run.data();
+    }
+    const int64_t offset = int64_t{first} * ix.RecLen;
+    const size_t bytes = (end - at) * len;
+    int64_t oldSize = -1;
+    ix.Handle.Size(oldSize);
+    IoStatus = ix.Handle.Seek(offset);
+    if (IoStatus == platform::io::kOk) IoStatus = ix.Handle.Write(data, bytes);
+    if (IoStatus != platform::io::kOk && oldSize >= 0 &&
+        offset + static_cast<int64_t>(bytes) > oldSize) {
+      ix.Handle.SetSize(oldSize);
+    }
+    CheckIoStatus(ix, first);
+    at = end;
+  }
+}
+
+// Keeps the store within PageCacheLimit: the least recently used pages go.
+// When one of them is still unwritten, the store is brought down to three
+// quarters of the bound at once and the unwritten ones among the pages that
+// go are written together in page order.
+void Bound(IndexFile& ix, PageStore& s) {
+  if (s.Bytes <= PageCacheLimit) return;
+  std::vector<KeptPage> gone;
+  std::vector<std::pair<int32_t, const uint8_t*>> unwritten;
+  std::vector<int32_t> numbers;
+  int64_t target = PageCacheLimit;
+  while (!s.Order.empty() && s.Bytes > target) {
+    const int32_t pg = s.Order.front();
+    s.Order.pop_front();
+    auto it = s.Pages.find(pg);
+    s.Bytes -= KeptCost(ix);
+    if (it->second.Dirty) target = PageCacheLimit / 4 * 3;
+    gone.push_back(std::move(it->second));
+    numbers.push_back(pg);
+    s.Pages.erase(it);
+  }
+  for (size_t i = 0; i < gone.size(); ++i) {
+    if (gone[i].Dirty) unwritten.emplace_back(numbers[i], gone[i].Bytes.data());
+  }
+  if (!unwritten.empty()) WriteRuns(ix, unwritten);
+}
+
+// The page's disk form kept in the store (replacing an older copy); dirty
+// for a page of ModeExclusive that is not written yet.
+void Keep(IndexFile& ix, int32_t pg, const uint8_t* disk, bool dirty) {
+  PageStore& s = StoreOf(ix);
+  const size_t len = static_cast<size_t>(ix.RecLen);
+  auto it = s.Pages.find(pg);
+  if (it == s.Pages.end()) {
+    s.Order.push_back(pg);
+    KeptPage kept;
+    kept.Bytes.assign(disk, disk + len);
+    kept.Dirty = dirty;
+    kept.Use = std::prev(s.Order.end());
+    s.Pages.emplace(pg, std::move(kept));
+    s.Bytes += KeptCost(ix);
+  } else {
+    std::memcpy(it->second.Bytes.data(), disk, len);
+    it->second.Dirty = it->second.Dirty || dirty;
+    s.Order.splice(s.Order.end(), s.Order, it->second.Use);
+  }
+  Bound(ix, s);
+}
+
+// The kept copy of the page, or nothing.
+const uint8_t* Kept(IndexFile& ix, int32_t pg) {
+  if (!ix.Store) return nullptr;
+  PageStore& s = StoreOf(ix);
+  auto it = s.Pages.find(pg);
+  if (it == s.Pages.end()) return nullptr;
+  s.Order.splice(s.Order.end(), s.Order, it->second.Use);
+  return it->second.Bytes.data();
+}
+
+// Whether changed pages wait in the store instead of being written at once.
+bool WritesBack(const IndexFile& ix) { return ix.Mode == ModeExclusive; }
+
+// Reads a page from the disk in one read. No lock is taken or tested: a
+// change holds the header lock, which keeps every other station's changes
+// out, and a search checks the change count after reading instead.
+void ReadPageFromDisk(IndexFile& ix, int32_t pg, uint8_t* p) {
+  IoStatus = ix.Handle.Seek(int64_t{pg} * ix.RecLen);
+  if (IoStatus == platform::io::kOk) {
+    IoStatus = ix.Handle.ReadLockedRange(p, static_cast<size_t>(ix.RecLen));
+  }
+  CheckIoStatus(ix, pg);
+  ++PagesReadFromDisk;
+}
+
+// Writes a page changed by the operation under way; a new page's lock (held
+// since its allocation) goes with the write.
+void WritePageThrough(IndexFile& ix, int32_t pg, const uint8_t* disk) {
+  WriteRecordKeepLock(ix, pg, disk);
+  if (HoldsLock(ix, pg)) UnlockRecord(ix, pg);
+}
+
+// A dirty working buffer leaves: in disk form to the disk (or to the store
+// only, in ModeExclusive), and into the store.
+void FlushBuffer(PageBuffer& b) {
+  IndexFile& owner = *b.Owner;
+  b.Owner = nullptr;
+  b.Dirty = false;
+  PageToDiskForm(b.Bytes.data(), owner.KeyLength);
+  if (!KeepsPages(owner)) {
+    WriteRecord(owner, b.Page, b.Bytes.data());
+    return;
+  }
+  if (WritesBack(owner)) {
+    Keep(owner, b.Page, b.Bytes.data(), true);
+  } else {
+    WritePageThrough(owner, b.Page, b.Bytes.data());
+    Keep(owner, b.Page, b.Bytes.data(), false);
+  }
+}
+
+// A clean working buffer leaves: a lock this program holds on its page is
+// released (without kept pages every page read took one, as ReadRecordForUpdate does).
+void LeaveClean(PageBuffer& b) {
+  IndexFile& owner = *b.Owner;
+  b.Owner = nullptr;
+  if (!KeepsPages(owner)) {
+    UnlockRecord(owner, b.Page);
+  } else if (HoldsLock(owner, b.Page)) {
+    UnlockRecord(owner, b.Page);
+  }
+}
+
+// The least recently used buffer, emptied.
 int TakeBuffer() {
   Allocate();
   const int n = lru[0];
   PageBuffer& b = buffers[n];
   if (b.Owner) {
-    IndexFile& owner = *b.Owner;
     if (b.Dirty) {
-      PageToDiskForm(b.Bytes.data(), owner.KeyLength);
-      b.Dirty = false;
-      b.Owner = nullptr;
-      WriteRecord(owner, b.Page, b.Bytes.data());
+      FlushBuffer(b);
     } else {
-      b.Owner = nullptr;
-      UnlockRecord(owner, b.Page);
+      LeaveClean(b);
     }
   }
   b.Owner = nullptr;
   b.Dirty = false;
   return n;
+}
+
+// Whether the page in disk form holds only counts and key lengths that lie
+// inside it.
+bool SaneDiskPage(const uint8_t* p, int keyLength) {
+  const int count = p[0];
+  if (count > kPageItems) return false;
+  const int stride = keyLength + 9;
+  for (int i = 1; i <= count; ++i) {
+    if (p[5 + (i - 1) * stride + 8] > keyLength) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -119,6 +318,9 @@ void StartPageCache() {
   (void)hooked;
   Allocate();
   ForgetCachedPages();
+  const int64_t kib = settings::ReadEnginePageCache();
+  PageCacheLimit = kib >= 0 ? kib * 1024 : kDefaultPageCacheLimit;
+  CheckChangeCount = true;
 }
 
 void StopPageCache() {
@@ -126,6 +328,7 @@ void StopPageCache() {
     b = PageBuffer{};
   }
   lru = {0, 1, 2};
+  ++storeEpoch;
 }
 
 void ForgetCachedPages() {
@@ -135,6 +338,60 @@ void ForgetCachedPages() {
     b.Dirty = false;
   }
   lru = {0, 1, 2};
+  ++storeEpoch;
+}
+
+bool KeepsPages(const IndexFile& ix) {
+  return PageCacheLimit > 0 && ix.RecLen >= kChangeCountEnd && ix.Handle.IsOpen();
+}
+
+void ValidatePages(IndexFile& ix, uint32_t count) {
+  if (!KeepsPages(ix)) return;
+  PageStore& s = StoreOf(ix);
+  if (s.Counted && (s.Count == count || !CheckChangeCount)) {
+    s.Count = count;
+    return;
+  }
+  DropKeptPages(ix);
+  s.Counted = true;
+  s.Count = count;
+}
+
+void AdoptPageCount(IndexFile& ix, uint32_t count) {
+  if (!KeepsPages(ix)) return;
+  PageStore& s = StoreOf(ix);
+  s.Counted = true;
+  s.Count = count;
+}
+
+void DropKeptPages(IndexFile& ix) {
+  if (!ix.Store) return;
+  if (ix.Handle.IsOpen()) WriteKeptPages(ix);
+  PageStore& s = StoreOf(ix);
+  s.Pages.clear();
+  s.Order.clear();
+  s.Bytes = 0;
+  s.Counted = false;
+}
+
+void WriteKeptPages(IndexFile& ix) {
+  if (!ix.Store) return;
+  PageStore& s = StoreOf(ix);
+  std::vector<std::pair<int32_t, const uint8_t*>> unwritten;
+  for (auto& [pg, kept] : s.Pages) {
+    if (!kept.Dirty) continue;
+    kept.Dirty = false;
+    unwritten.emplace_back(pg, kept.Bytes.data());
+  }
+  if (!unwritten.empty()) WriteRuns(ix, unwritten);
+}
+
+size_t KeptPageCount(const IndexFile& ix) {
+  return ix.Store && ix.Store->Epoch == storeEpoch ? ix.Store->Pages.size() : 0;
+}
+
+int64_t KeptPageBytes(const IndexFile& ix) {
+  return ix.Store && ix.Store->Epoch == storeEpoch ? ix.Store->Bytes : 0;
 }
 
 bool DamageThrows = false;
@@ -158,24 +415,45 @@ uint8_t* GetPage(IndexFile& index, int32_t pg) {
   const int n = TakeBuffer();
   PageBuffer& b = buffers[n];
   uint8_t* p = b.Bytes.data();
-  ReadRecordForUpdate(index, pg, p);
+  if (!KeepsPages(index)) {
+    ReadRecordForUpdate(index, pg, p);
+    // A damaged page never reaches the tree code: every count and key
+    // length the code relies on lies inside the page.
+    if (!SaneDiskPage(p, index.KeyLength)) {
+      UnlockRecord(index, pg);
+      IndexDamaged(index, pg);
+    }
+  } else if (const uint8_t* kept = Kept(index, pg)) {
+    std::memcpy(p, kept, static_cast<size_t>(index.RecLen));
+  } else {
+    ReadPageFromDisk(index, pg, p);
+    if (!SaneDiskPage(p, index.KeyLength)) IndexDamaged(index, pg);
+    Keep(index, pg, p, false);
+  }
   PageFromDiskForm(p, index.KeyLength);
-  // A damaged page never reaches the tree code: every count and key length
-  // the code relies on lies inside the page.
-  bool sane = page::Count(p) <= kPageItems;
-  for (int i = 1; sane && i <= page::Count(p); ++i) {
-    sane = page::Item(p, i)[8] <= index.KeyLength;
-  }
-  if (!sane) {
-    UnlockRecord(index, pg);
-    IndexDamaged(index, pg);
-  }
   b.Owner = &index;
   b.Page = pg;
   b.Dirty = false;
   Touch(n);
   return p;
 }
+
+namespace {
+
+// The next link of the free page at the head of the chain.
+int32_t FreeLink(IndexFile& index, int32_t record) {
+  if (KeepsPages(index)) {
+    if (const uint8_t* kept = Kept(index, record)) return Get32(kept);
+    uint8_t* s = ScratchBuffer.data();
+    ReadPageFromDisk(index, record, s);
+    return Get32(s);
+  }
+  uint8_t* s = ScratchBuffer.data();
+  ReadRecordForUpdate(index, record, s);
+  return Get32(s);
+}
+
+}  // namespace
 
 uint8_t* NewPage(IndexFile& index, int32_t& pg) {
   const int n = TakeBuffer();
@@ -189,9 +467,14 @@ uint8_t* NewPage(IndexFile& index, int32_t& pg) {
     record = index.LiveSlots;
     if (record < 1 || record == INT32_MAX) IndexDamaged(index, record);
     ++index.LiveSlots;
-    std::memset(s, 0, static_cast<size_t>(index.RecLen));  // a placeholder
-    WriteRecordKeepLock(index, record, s);
-    LockRecord(index, record);
+    // A page kept back in ModeExclusive reaches the file when it leaves the
+    // store; elsewhere the file grows by a placeholder at once, locked
+    // until the page itself is written.
+    if (!KeepsPages(index) || !WritesBack(index)) {
+      std::memset(s, 0, static_cast<size_t>(index.RecLen));  // a placeholder
+      WriteRecordKeepLock(index, record, s);
+      LockRecord(index, record);
+    }
   } else {
     record = index.FirstFree;
     if (record < 1 || record >= index.LiveSlots) IndexDamaged(index, record);
@@ -199,13 +482,13 @@ uint8_t* NewPage(IndexFile& index, int32_t& pg) {
     for (const PageBuffer& b : buffers) {
       if (b.Owner == &index && b.Page == record) IndexDamaged(index, record);
     }
-    ReadRecordForUpdate(index, record, s);
-    index.FirstFree = Get32(s);
+    index.FirstFree = FreeLink(index, record);
     --index.FreeCount;
   }
   index.SlotCount = index.LiveSlots;
   StoreHeaderKeepLock(index);
   PageBuffer& b = buffers[n];
+  std::memset(b.Bytes.data(), 0, b.Bytes.size());
   b.Owner = &index;
   b.Page = record;
   b.Dirty = false;
@@ -228,11 +511,18 @@ void ReturnPage(IndexFile& index, const uint8_t* p) {
     return;
   }
   const int32_t pg = b.Page;
+  // A free page holds the chain's link and nothing else.
   uint8_t* s = ScratchBuffer.data();
-  ReadRecord(index, pg, s);
+  std::memset(s, 0, static_cast<size_t>(index.RecLen));
   Put32(s, index.FirstFree);
-  s[4] = 0;
-  WriteRecord(index, pg, s);
+  if (!KeepsPages(index)) {
+    WriteRecord(index, pg, s);
+  } else if (WritesBack(index)) {
+    Keep(index, pg, s, true);
+  } else {
+    WritePageThrough(index, pg, s);
+    Keep(index, pg, s, false);
+  }
   index.FirstFree = pg;
   ++index.FreeCount;
   index.SlotCount = index.LiveSlots;
@@ -244,13 +534,10 @@ void ReturnPage(IndexFile& index, const uint8_t* p) {
 void ReleasePages(IndexFile& index) {
   for (PageBuffer& b : buffers) {
     if (b.Owner != &index) continue;
-    b.Owner = nullptr;
     if (b.Dirty) {
-      b.Dirty = false;
-      PageToDiskForm(b.Bytes.data(), index.KeyLength);
-      WriteRecord(index, b.Page, b.Bytes.data());
+      FlushBuffer(b);
     } else {
-      UnlockRecord(index, b.Page);
+      LeaveClean(b);
     }
   }
 }

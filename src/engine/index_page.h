@@ -15,13 +15,32 @@
 // Converting moves the items between the two strides in place; for
 // KeyLength 246 the two forms are the same bytes.
 //
-// The cache. Three buffers shared by every index of the program, replaced
-// least recently used first; a dirty buffer that is replaced is written at
-// once. No page stays cached between two index operations (ReleasePages).
+// The cache has two levels. Three working buffers in memory form, shared by
+// every index of the program and replaced least recently used first, hold
+// the pages an operation works on; an operation ends by letting them go
+// (ReleasePages). Below them each open index keeps the pages it has read
+// or written, in disk form, in a store of its own bounded by
+// PageCacheLimit bytes, so that the next operation finds them without
+// reading the disk.
+//
+// Kept pages are only trusted while the index's change count (bytes 19..22
+// of its header, raised by every change of the tree) is the one they were
+// read under: every operation reads the header once (a change under the
+// header lock, a search with the check it makes against changes of other
+// stations anyway) and drops the store when the count moved. A change of
+// this program raises the count itself and keeps its store.
+//
+// Writing. In the modes where other stations may read the file, every
+// changed page is written by the operation that changed it and the header
+// last, so a stop never loses a finished operation. In ModeExclusive (the
+// header is only written at close anyway) changed pages stay in the store
+// and are written when the bound pushes them out and at close, in page
+// order.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +55,9 @@ inline constexpr int kMaxKeyLength = 246;
 inline constexpr int kItemSize = 255;       // an item in memory
 inline constexpr int kPageBytes = 5 + kPageItems * kItemSize;  // 8165, a page in memory
 inline constexpr int kMaxPathDepth = 5;     // levels of a tree at most
+
+// The pages one index keeps between operations (index_page.cpp).
+struct PageStore;
 
 // One step of a search path: a page and the item index used in it.
 struct PathStep {
@@ -62,6 +84,8 @@ struct IndexFile : DataFile {
   // found sound against, and the one the search under way started from.
   uint32_t PathCount = 0;
   uint32_t SearchBase = 0;
+  // The pages kept between operations; empty until the first operation.
+  std::shared_ptr<PageStore> Store;
 };
 
 // The record length of an index with this key length.
@@ -106,23 +130,55 @@ PageBuffer& CacheBuffer(int n);
 std::array<int, 3> CacheOrder();
 
 // Allocates the buffers and empties the cache (engine start-up), frees them
-// (engine stop).
+// (engine stop). Start-up also takes PageCacheLimit from the settings
+// (settings::ReadEnginePageCache).
 void StartPageCache();
 void StopPageCache();
-// Forgets every cached page without writing anything (after a stop that a
-// test harness survived in the middle of an operation).
+// Forgets every cached page of every index without writing anything (after
+// a stop that a test harness survived in the middle of an operation).
 void ForgetCachedPages();
+
+// The bytes of pages each open index may keep between operations; 0 keeps
+// none (every operation then reads the pages it needs from the disk).
+extern int64_t PageCacheLimit;
+inline constexpr int64_t kDefaultPageCacheLimit = int64_t{1} << 20;
+// Normally set: kept pages are dropped when the change count moved. Tests
+// clear it to show what a station would see if it trusted its pages anyway.
+extern bool CheckChangeCount;
+
+// Whether this index keeps pages between operations.
+bool KeepsPages(const IndexFile& index);
+// The count the header just read shows: the index's kept pages are dropped
+// unless they were read under this count.
+void ValidatePages(IndexFile& index, uint32_t count);
+// The index's kept pages belong to this count from now on (a change of this
+// program raised it; a search found its pages sound against it).
+void AdoptPageCount(IndexFile& index, uint32_t count);
+// Drops the index's kept pages (those not yet written in ModeExclusive are
+// lost: only for pages that cannot be trusted).
+void DropKeptPages(IndexFile& index);
+// Writes the pages that ModeExclusive keeps unwritten, in page order.
+void WriteKeptPages(IndexFile& index);
+// How many pages the index keeps, and their bytes (for tests and the
+// benchmark).
+size_t KeptPageCount(const IndexFile& index);
+int64_t KeptPageBytes(const IndexFile& index);
+// Pages read from the disk since the counter was last cleared: a search
+// that read none saw only pages of the count it started from.
+extern int64_t PagesReadFromDisk;
 
 // The page, read with ReadRecordForUpdate when it is not cached, checked for
 // damage: a page number outside 1 .. LiveSlots - 1, an item count above 32
 // or a key longer than KeyLength ends in the fatal report (code 201).
 uint8_t* GetPage(IndexFile& index, int32_t page);
 // A new page (the free chain's head or a new slot at the end), allocated
-// while the caller holds the header lock, which it keeps; its buffer's
-// contents are stale until the caller fills them.
+// while the caller holds the header lock, which it keeps; its buffer is
+// all zeros, so the bytes after the items the caller puts in are zeros
+// whatever the buffer held before.
 uint8_t* NewPage(IndexFile& index, int32_t& page);
 void MarkDirty(const uint8_t* p);
-// Puts the page of the buffer on the free chain (the header lock kept).
+// Puts the page of the buffer on the free chain (the header lock kept); the
+// freed slot holds the chain link and zeros.
 void ReturnPage(IndexFile& index, const uint8_t* p);
 // Drops every page of the index from the cache, writing the dirty ones.
 void ReleasePages(IndexFile& index);

@@ -39,10 +39,14 @@ void NotePosition(IndexFile& ix, const uint8_t* item) {
   ix.PositionRef = Reference(item);
 }
 
-// Every search that starts from the root reads the header here: the tree it
-// then reads is the one of this change count.
+// Set while the try of a search under way read the header at its start.
+bool headerFresh = false;
+
+// Every search that starts from the root takes the header here (read at
+// the start of its try, or now): the tree it then reads is the one of this
+// change count.
 void SyncRoot(IndexFile& ix) {
-  RefreshHeader(ix);
+  if (!headerFresh) RefreshHeader(ix);
   if (ix.Root != ix.RootPage) ix.Root = ix.RootPage;
   ix.SearchBase = ix.ChangeCount;
 }
@@ -178,6 +182,7 @@ class SearchLocking {
   SearchLocking() : enabled_(LockingEnabled), depth_(LockSuspendDepth) { SuspendLocking(); }
   ~SearchLocking() {
     DamageThrows = false;
+    headerFresh = false;
     ResumeLocking();
     LockingEnabled = enabled_;
     LockSuspendDepth = depth_;
@@ -207,6 +212,26 @@ void StepFromPosition(IndexFile& ix, int32_t& ref, std::string& key, int directi
 
 bool OthersMayChange(const IndexFile& ix) {
   return ix.Mode == ModeShared || ix.Mode == ModeReadOnly;
+}
+
+// The start of one try of a search on an index that keeps pages: the header
+// is read once, and the kept pages stay only when its change count is the
+// one they were read under. True with that count when the try may use the
+// kept pages; false when the header could not be read (the kept pages are
+// then dropped and the try reads the header as a search without them does).
+bool StartTry(IndexFile& ix, uint32_t& count) {
+  headerFresh = false;
+  if (!KeepsPages(ix)) return false;
+  if (OthersMayChange(ix)) {
+    if (!ReadHeaderWords(ix)) {
+      DropKeptPages(ix);
+      return false;
+    }
+    headerFresh = true;
+  }
+  ValidatePages(ix, ix.ChangeCount);
+  count = ix.ChangeCount;
+  return true;
 }
 
 // The change count of the tree now. False when the pages just read may mix
@@ -273,16 +298,37 @@ void Searching(IndexFile& ix, int32_t& ref, std::string& key, Work work, int dir
     DamageThrows = attempt < SearchRetries;
     try {
       ix.SearchBase = ix.PathCount;
+      uint32_t startCount = 0;
+      const bool counted = StartTry(ix, startCount);
+      // A path found against another count than the tree's now cannot be
+      // used: the step finds its place again at once.
+      if (counted && walkStep && startCount != ix.PathCount) reposition = true;
+      const int64_t readsBefore = PagesReadFromDisk;
       if (reposition) {
         StepFromPosition(ix, ref, key, direction);
       } else {
         work();
       }
       DamageThrows = false;
+      const bool readDisk = PagesReadFromDisk != readsBefore;
       // Holding the header lock, the search started from the header it
       // read under the lock (every retry does), and nothing can change.
+      // A try that found every page among those kept under the count the
+      // header showed at its start saw that one tree, whatever came after.
       uint32_t now = ix.SearchBase;
-      if (!holding && (!TreeNow(ix, now) || now != ix.SearchBase)) {
+      bool sound = true;
+      if (!holding) {
+        if (counted && !readDisk) {
+          now = startCount;
+        } else {
+          sound = TreeNow(ix, now);
+        }
+        sound = sound && now == ix.SearchBase;
+      }
+      if (!sound) {
+        // Pages read while another station changed the tree may mix two
+        // states of it.
+        if (readDisk) DropKeptPages(ix);
         startAgain();
         --attempt;  // not damage: the try does not count
         continue;
@@ -295,6 +341,7 @@ void Searching(IndexFile& ix, int32_t& ref, std::string& key, Work work, int dir
       return;
     } catch (const PageDamage&) {
       DamageThrows = false;
+      DropKeptPages(ix);
       if (startAgain()) {
         attempt = 0;
       } else {

@@ -154,5 +154,6 @@ bool IsInList(std::string_view name, std::string_view list) {
 }
 
 int64_t ReadRebuildSortBudget() { return EngineNumber("RebuildSortBudget"); }
+int64_t ReadEnginePageCache() { return EngineNumber("PageCache"); }
 
 }  // namespace settings

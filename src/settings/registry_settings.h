@@ -17,6 +17,9 @@
 //   Console                   "FontSize"             number  read only
 //   Software\Vantor\Engine    "RebuildSortBudget"    number  read only: megabytes the
 //                                                            index rebuild sorts in
+//   Software\Vantor\Engine    "PageCache"            number  read only: KiB of index
+//                                                            pages each open index keeps
+//                                                            between operations, 0 none
 //                             (per user, else per machine)
 // The prefix is StationId followed by "_", or nothing when StationId is empty,
 // so that every workstation id keeps its own console font.
@@ -73,5 +76,7 @@ bool IsInList(std::string_view name, std::string_view list);
 // store or, when it holds none, the per-machine store; -1 when neither holds
 // one.
 int64_t ReadRebuildSortBudget();
+// The "PageCache" value of the engine (KiB), found the same way.
+int64_t ReadEnginePageCache();
 
 }  // namespace settings
