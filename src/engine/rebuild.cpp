@@ -34,14 +34,21 @@ int refreshEvery = 1024;
 // The data file is read this many bytes at a time (whole slots).
 constexpr int64_t kReadBlock = int64_t{1} << 20;
 
+// A piece of a key: length bytes from a place in the record, or zeros
+// (from -1) where a part lies outside the record.
+struct KeyPiece {
+  int32_t from = 0;
+  int32_t length = 0;
+};
+
 // The run's working set.
 struct Run {
   platform::DosFile data;
   IndexFile index;
   std::vector<uint8_t> buffer = std::vector<uint8_t>(kScratchSize, 0);
-  // The key's bytes: for each, its place in a record (-1: outside the
-  // record, read as 0).
-  std::vector<int32_t> keyBytes;
+  // The key's bytes, piece by piece.
+  std::vector<KeyPiece> key;
+  size_t keyLength = 0;
 };
 Run* run = nullptr;
 
@@ -49,7 +56,7 @@ Run* run = nullptr;
 // 2147483647 - record number as four bytes, most significant first. Compared
 // byte by byte, records come in key order, equal keys with the highest
 // record first, and no two records are ever equal.
-int SortRecordSize() { return static_cast<int>(run->keyBytes.size()) + 4; }
+int SortRecordSize() { return static_cast<int>(run->keyLength) + 4; }
 
 // A failed operation on the plain data file ends the program as a run-time
 // I/O error does.
@@ -68,10 +75,11 @@ void StartCounter(std::string_view what) {
 }
 
 void ShowCount(int32_t n, bool last) {
-  // Sent to the user every n-th time and at the end, so that a million
-  // records do not mean a million terminal updates.
-  const bool send = last || refreshEvery <= 1 || n % refreshEvery == 0;
-  CurrentHost().ShowCount(text::FormatNumber("######", n), send);
+  // Shown every n-th time and at the end, so that a million records do not
+  // mean a million terminal updates; a count that is not shown would only
+  // wait for the next one.
+  if (last || refreshEvery <= 1 || n % refreshEvery == 0)
+    CurrentHost().ShowCount(text::FormatNumber("######", n), true);
 }
 
 double Seconds() {
@@ -82,14 +90,21 @@ double Seconds() {
 // Where the key's bytes come from: the parts one after another, cut to 246.
 // A byte outside the record (a part before position 1 or past the record
 // length) counts as 0.
-std::vector<int32_t> KeyBytes() {
-  std::vector<int32_t> at;
+std::vector<KeyPiece> KeyPieces(size_t& length) {
+  std::vector<KeyPiece> pieces;
+  length = 0;
   for (int i = 0; i < state.Parts; ++i) {
     const int64_t from = int64_t{state.Kp[i]} - 1;
-    for (int64_t p = from; p < from + state.Kh[i] && at.size() < kMaxKey; ++p)
-      at.push_back(p >= 0 && p < state.Rh ? static_cast<int32_t>(p) : -1);
+    for (int64_t p = from; p < from + state.Kh[i] && length < kMaxKey; ++p, ++length) {
+      const int32_t at = p >= 0 && p < state.Rh ? static_cast<int32_t>(p) : -1;
+      KeyPiece* last = pieces.empty() ? nullptr : &pieces.back();
+      if (last && ((at < 0 && last->from < 0) || (at >= 0 && at == last->from + last->length)))
+        ++last->length;
+      else
+        pieces.push_back({at, 1});
+    }
   }
-  return at;
+  return pieces;
 }
 
 // When the input ended: the sort's time runs from here.
@@ -107,7 +122,7 @@ void Input() {
   const int64_t perBlock = std::max<int64_t>(1, kReadBlock / rh);
   std::vector<uint8_t> block(static_cast<size_t>(perBlock * rh));
   std::vector<uint8_t> sortRecord(static_cast<size_t>(SortRecordSize()));
-  const size_t keyLength = r.keyBytes.size();
+  const size_t keyLength = r.keyLength;
   for (int64_t first = 1; first < size; first += perBlock) {
     const int64_t slots = std::min(perBlock, size - first);
     Check(r.data.ReadAt(first * rh, block.data(), static_cast<size_t>(slots * rh)),
@@ -116,8 +131,12 @@ void Input() {
       uint8_t* slot = block.data() + i * rh;
       const int32_t record = static_cast<int32_t>(first + i);
       if (slot[4] != 0) {
-        for (size_t k = 0; k < keyLength; ++k)
-          sortRecord[k] = r.keyBytes[k] >= 0 ? slot[r.keyBytes[k]] : 0;
+        uint8_t* to = sortRecord.data();
+        for (const KeyPiece& piece : r.key) {
+          if (piece.from >= 0) std::memcpy(to, slot + piece.from, piece.length);
+          else std::memset(to, 0, piece.length);
+          to += piece.length;
+        }
         const uint32_t order = static_cast<uint32_t>(kMaxNumber - record);
         for (int k = 0; k < 4; ++k)
           sortRecord[keyLength + k] = static_cast<uint8_t>(order >> (24 - 8 * k));
@@ -155,7 +174,7 @@ void Output() {
   Check(errors.Write(Line(state.IndexName).data(), state.IndexName.size() + 2), 0);
   CurrentHost().Write("", true);
   StartCounter(" indexelt");
-  const size_t keyLength = r.keyBytes.size();
+  const size_t keyLength = r.keyLength;
   std::vector<uint8_t> sortRecord(static_cast<size_t>(SortRecordSize()));
   std::string key;
   while (!SortDone()) {
@@ -276,7 +295,7 @@ void RebuildIndex(bool withWindow, std::string_view command) {
     return;
   }
   run = &r;
-  r.keyBytes = KeyBytes();
+  r.key = KeyPieces(r.keyLength);
   SuspendLocking();
   // The index is this program's alone while it is built: its header stays
   // in memory instead of being reread and rewritten at every key. The mode
