@@ -15,11 +15,11 @@
 //                SOFTWARE\Microsoft\HTMLHelp\1.x\ItssRestrictions
 //                             "UrlAllowList"         text    folders separated by ";"
 //   Console                   "FontSize"             number  read only
-//   Software\Vantor\Engine    "RebuildSortBudget"    number  read only: megabytes the
-//                                                            index rebuild sorts in
 //   Software\Vantor\Engine    "PageCache"            number  read only: KiB of index
 //                                                            pages each open index keeps
 //                                                            between operations, 0 none
+//                             "RebuildSortBudget"    number  read only: megabytes the
+//                                                            index rebuild sorts in
 //                             (per user, else per machine)
 // The prefix is StationId followed by "_", or nothing when StationId is empty,
 // so that every workstation id keeps its own console font.

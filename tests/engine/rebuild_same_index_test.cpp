@@ -1,6 +1,6 @@
 // The rebuild's index against the index that plain AddKey calls give for the
 // same entries in the rebuild's order (key ascending as the records hold it,
-// equal keys highest record first), compared page by page.
+// equal keys highest record first), compared byte for byte.
 #include <algorithm>
 #include <cstdio>
 #include <random>
@@ -163,6 +163,7 @@ TEST_F(RebuildSameIndexTest, RebuildGivesTheIndexOfPlainAddsInItsOrder) {
     const Bytes rebuilt = ReadHost("VEVO1.idx");
     const Bytes plain = ReadHost("PLAIN.idx");
     ASSERT_EQ(rebuilt.size(), plain.size());
+    EXPECT_TRUE(rebuilt == plain) << "the files differ";
     const Bytes meaningful = MeaningfulBytes(plain, kKeyLength);
     EXPECT_TRUE(MeaningfulBytes(rebuilt, kKeyLength) == meaningful);
     Bytes shape = meaningful;  // the change count left out
