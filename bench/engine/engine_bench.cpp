@@ -9,8 +9,11 @@
 //   W5  W1 split over four processes on the same files at once; four SQLite
 //       connections in four processes with a busy time-out
 // Each side runs in its own child processes so that its peak memory (the
-// largest resident set of its processes) is its own. The system calls per
-// operation of W1 and W2 come from the platform layer's counters.
+// largest resident set of its processes) is its own. The engine's system
+// calls per operation of every workload come from the platform layer's
+// counters (W5: the four processes' calls over all their operations),
+// split into transfers, lock calls (lock tests among them), size queries
+// and the rest.
 //
 // Usage: bench_engine [RECORDS]   (default 200000)
 #include <sqlite3.h>
@@ -78,8 +81,22 @@ void RecordFor(int i, uint8_t* rec) {
 // The results that a child hands back through its pipe.
 struct Result {
   double seconds[kWorkloads] = {};
-  double callsPerOp[2] = {};  // W1, W2
-  long checksum = 0;          // records seen in W3, to check both sides did the work
+  platform::SyscallCounts calls[kWorkloads];  // the engine's, per workload
+  long checksum = 0;  // records seen in W3, to check both sides did the work
+};
+
+// Measures one workload of the engine: its time and its system calls.
+class Span {
+ public:
+  Span() : calls_(platform::CurrentSyscallCounts()), start_(Now()) {}
+  void End(Result& r, int w) const {
+    r.seconds[w] = Now() - start_;
+    r.calls[w] = platform::CurrentSyscallCounts() - calls_;
+  }
+
+ private:
+  platform::SyscallCounts calls_;
+  double start_;
 };
 
 void StartEngineHere() {
@@ -132,15 +149,12 @@ Result EngineW1toW4(const std::vector<int>& lookups) {
   engine::MakeIndex(ix, "BENCH.IDX", kKeyLen, false);
   if (!engine::OpOk) _exit(3);
 
-  platform::ResetSyscallCounts();
-  double t = Now();
+  Span w1;
   EngineAdd(d, ix, 0, records, 1);
-  res.seconds[0] = Now() - t;
-  res.callsPerOp[0] = double(platform::CurrentSyscallCounts().Total()) / records;
+  w1.End(res, 0);
 
   std::vector<uint8_t> rec(kRecLen);
-  platform::ResetSyscallCounts();
-  t = Now();
+  Span w2;
   for (int i : lookups) {
     std::string k = keys[static_cast<size_t>(i)];
     int32_t r = 0;
@@ -149,10 +163,9 @@ Result EngineW1toW4(const std::vector<int>& lookups) {
     engine::ReadRecord(d, r, rec.data());
     if (std::memcmp(rec.data() + 8, keys[static_cast<size_t>(i)].data(), kKeyLen) != 0) _exit(5);
   }
-  res.seconds[1] = Now() - t;
-  res.callsPerOp[1] = double(platform::CurrentSyscallCounts().Total()) / records;
+  w2.End(res, 1);
 
-  t = Now();
+  Span w3;
   engine::ClearKey(ix);
   std::string last;
   for (;;) {
@@ -165,9 +178,9 @@ Result EngineW1toW4(const std::vector<int>& lookups) {
     last = k;
     ++res.checksum;
   }
-  res.seconds[2] = Now() - t;
+  w3.End(res, 2);
 
-  t = Now();
+  Span w4;
   for (int i = 0; i < records; i += 2) {
     std::string k = keys[static_cast<size_t>(i)];
     int32_t r = 0;
@@ -175,7 +188,7 @@ Result EngineW1toW4(const std::vector<int>& lookups) {
     if (!engine::OpOk) _exit(7);
     engine::DeleteRecord(d, r);
   }
-  res.seconds[3] = Now() - t;
+  w4.End(res, 3);
   engine::CloseIndex(ix);
   engine::CloseDataFile(d);
   return res;
@@ -306,8 +319,9 @@ Result Collect(pid_t pid, int fd, long& peakKiB) {
   return r;
 }
 
-// W5: four processes at once, each adding every fourth record.
-double Concurrent(bool useEngine, long& peakKiB) {
+// W5: four processes at once, each adding every fourth record. The engine's
+// system calls of all four go into calls.
+double Concurrent(bool useEngine, long& peakKiB, platform::SyscallCounts& calls) {
   if (useEngine) {
     pid_t maker = fork();
     if (maker == 0) {
@@ -341,7 +355,9 @@ double Concurrent(bool useEngine, long& peakKiB) {
             engine::IndexFile ix;
             OpenPair(d, ix);
             (void)!read(go[0], &c, 1);
+            Span w5;
             EngineAdd(d, ix, w, records, kWriters);
+            w5.End(r, 4);
             engine::CloseIndex(ix);
             engine::CloseDataFile(d);
           } else {
@@ -358,7 +374,10 @@ double Concurrent(bool useEngine, long& peakKiB) {
   usleep(200000);  // every writer has opened its files
   const double t = Now();
   close(go[1]);  // all start
-  for (int w = 0; w < kWriters; ++w) Collect(pids[w], fds[w], peakKiB);
+  for (int w = 0; w < kWriters; ++w) {
+    const Result r = Collect(pids[w], fds[w], peakKiB);
+    calls = calls + r.calls[4];
+  }
   return Now() - t;
 }
 
@@ -430,9 +449,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   long engPeak5 = 0, sqlPeak5 = 0;
-  eng.seconds[4] = Concurrent(true, engPeak5);
+  eng.seconds[4] = Concurrent(true, engPeak5, eng.calls[4]);
   const long engCount = CountEngineRecords();
-  sql.seconds[4] = Concurrent(false, sqlPeak5);
+  platform::SyscallCounts none;
+  sql.seconds[4] = Concurrent(false, sqlPeak5, none);
   const long sqlCount = CountSqliteRecords();
   if (engCount != records || sqlCount != records) {
     std::fprintf(stderr, "W5 left %ld (engine) and %ld (SQLite) records\n", engCount, sqlCount);
@@ -451,8 +471,17 @@ int main(int argc, char** argv) {
                 eng.seconds[w] / sql.seconds[w]);
   }
   std::printf("ratio = engine time / SQLite time (below 1: the engine is faster)\n");
-  std::printf("system calls per operation (engine, platform counters): W1 %.1f, W2 %.1f\n",
-              eng.callsPerOp[0], eng.callsPerOp[1]);
+  std::printf("system calls per operation (engine, platform counters)\n");
+  std::printf("%-24s %8s %10s %11s %12s %7s %7s\n", "workload", "total", "transfers",
+              "lock calls", "lock tests", "sizes", "others");
+  for (int w = 0; w < kWorkloads; ++w) {
+    const platform::SyscallCounts& c = eng.calls[w];
+    const double n = ops[w];
+    std::printf("%-24s %8.1f %10.1f %11.1f %12.1f %7.1f %7.1f\n", names[w], c.Total() / n,
+                c.Transfers() / n, c.LockCalls() / n, c.lockTests / n, c.sizes / n,
+                c.others / n);
+  }
+  std::printf("lock calls include the lock tests; the rest are takes and releases\n");
   std::printf("peak memory (largest resident set of one process): W1-W4 engine %ld KiB, "
               "SQLite %ld KiB; W5 engine %ld KiB, SQLite %ld KiB\n",
               engPeak, sqlPeak, engPeak5, sqlPeak5);

@@ -59,41 +59,69 @@ bool RefuseRecLen(std::string_view name, int32_t recLen) {
   return true;
 }
 
-// Whether the whole slot lies inside the file (a failed read of it is then
-// another station's lock, not the end of the file).
-bool SlotWithinFile(const DataFile& f, int32_t record) {
-  int64_t size = 0;
-  if (f.Handle.Size(size) != io::kOk) return false;
-  return record >= 0 && SlotOffset(f, record) + f.RecLen <= size;
+// Whether other open files may change the file and hold locks in it: not
+// while this one's share mode keeps every other writer out (the exclusive
+// and deny-write modes). Then no slot can be held by another station, and
+// no transfer needs to ask about other files' locks.
+bool OthersMayWrite(const DataFile& f) {
+  return f.Handle.share() == platform::Share::DenyNone;
 }
 
-// Reads n bytes of the slot; the code of the read.
+// Whether another station holds the slot's lock: the one question a
+// transfer of a slot asks before it meets that lock. Not asked where no
+// other station can hold it.
+bool HeldByOther(const DataFile& f, int32_t record) {
+  return OthersMayWrite(f) && !HoldsLock(f, record) &&
+         f.Handle.ByteLockedByOther(LockOffset(f, record));
+}
+
+// Whether a write of the slot can meet no other station's lock: this
+// program holds the slot's lock, or no other station may write the file, or
+// the slot lies beyond the header's slot count while this program holds
+// the header lock (slots are only counted in under the header lock, so no
+// other station can reach such a slot).
+bool WriteMeetsNoLock(const DataFile& f, int32_t record) {
+  return !OthersMayWrite(f) || HoldsLock(f, record) ||
+         (record >= f.SlotCount && HoldsLock(f, 0));
+}
+
+// Reads n bytes of the slot with one positioned read, asking nothing about
+// locks: the callers have settled that first. The code of the read.
 platform::IoCode ReadSlot(DataFile& f, int32_t record, uint8_t* buf, size_t n, size_t* done) {
   if (platform::IoCode rc = f.Handle.Seek(SlotOffset(f, record))) return rc;
-  return f.Handle.Read(buf, n, done);
+  return f.Handle.ReadLockedRange(buf, n, done);
 }
 
-// Reads the whole slot while this program holds its lock: the slot holds no
-// other lock byte, so no other station's lock can refuse the read.
-platform::IoCode ReadHeldSlot(DataFile& f, int32_t record, uint8_t* buf) {
-  if (platform::IoCode rc = f.Handle.Seek(SlotOffset(f, record))) return rc;
-  return f.Handle.ReadLockedRange(buf, static_cast<size_t>(f.RecLen));
-}
-
-// Writes the slot. A write that fails while extending the file (disk full)
-// cuts the file back to its old size, so that it keeps whole slots and stays
-// readable. Only the last slot this program knows of (a new one is counted
-// before it is written) or one beyond can extend the file, so only then is
-// the old size asked for.
-platform::IoCode WriteSlot(DataFile& f, int32_t record, const uint8_t* buf) {
-  int64_t oldSize = -1;
-  if (record >= f.LiveSlots - 1) f.Handle.Size(oldSize);
-  platform::IoCode rc = f.Handle.Seek(SlotOffset(f, record));
-  if (rc == io::kOk) rc = f.Handle.Write(buf, static_cast<size_t>(f.RecLen));
-  if (rc != io::kOk && oldSize >= 0 && SlotOffset(f, record) + f.RecLen > oldSize) {
-    f.Handle.SetSize(oldSize);
+// Writes the slot with one positioned write; with testLocks the write first
+// asks whether another station holds a lock in the slot and then fails
+// with 5 (the write of a record another station holds for update). A write
+// that fails while extending the file (disk full) leaves part of a slot at
+// the end: that part is cut off again, so that the file keeps whole slots
+// and stays readable.
+platform::IoCode WriteSlot(DataFile& f, int32_t record, const uint8_t* buf, bool testLocks) {
+  const int64_t at = SlotOffset(f, record);
+  platform::IoCode rc = f.Handle.Seek(at);
+  if (rc != io::kOk) return rc;
+  const size_t n = static_cast<size_t>(f.RecLen);
+  size_t done = 0;
+  rc = testLocks ? f.Handle.Write(buf, n, &done) : f.Handle.WriteLockedRange(buf, n, &done);
+  if (rc != io::kOk && done > 0) {
+    int64_t size = 0;
+    if (f.Handle.Size(size) == io::kOk && size > at && size < at + f.RecLen) {
+      f.Handle.SetSize(at);
+    }
   }
   return rc;
+}
+
+platform::IoCode WriteSlot(DataFile& f, int32_t record, const uint8_t* buf) {
+  return WriteSlot(f, record, buf, !WriteMeetsNoLock(f, record));
+}
+
+// The change count of a header that has room for it goes up by one
+// (wrapping): the mark of a change that other stations must see.
+void RaiseChangeCount(DataFile& f) {
+  if (f.RecLen >= kChangeCountEnd) ++f.ChangeCount;
 }
 
 [[noreturn]] void Damaged(const DataFile& f, int32_t record, uint16_t code) {
@@ -171,8 +199,8 @@ void WriteNewHeader(DataFile& f) {
   std::memset(s, 0, static_cast<size_t>(f.RecLen));
   EncodeHeader(f, s);
   const int64_t lockAt = LockOffset(f, 0);
-  f.Handle.LockByte(lockAt);
-  IoStatus = WriteSlot(f, 0, s);
+  const bool locked = f.Handle.LockByte(lockAt) == io::kOk;
+  IoStatus = WriteSlot(f, 0, s, !locked);
   f.Handle.UnlockByte(lockAt);
   CheckIoStatus(f, 0);
 }
@@ -452,31 +480,73 @@ void StoreHeaderKeepLock(DataFile& f) {
 
 // --- Records -----------------------------------------------------------------------
 
-int32_t AllocateSlot(DataFile& f) {
+namespace {
+
+// Reads the whole slot with its liveness; the caller has settled that no
+// other station's lock stands in the way.
+void ReadWholeSlot(DataFile& f, int32_t record, uint8_t* buf) {
+  IoStatus = ReadSlot(f, record, buf, static_cast<size_t>(f.RecLen), nullptr);
+  CheckIoStatus(f, record);
+  RecordLive = record == 0 || buf[4] != 0;
+}
+
+}  // namespace
+
+int32_t AllocateSlot(DataFile& f, const void* contents) {
   RefreshHeaderLocked(f);
+  const auto* rec = static_cast<const uint8_t*>(contents);
   uint8_t* s = Scratch();
   int32_t record;
+  bool reused = false;
   if (f.FirstFree == -1) {
     record = f.LiveSlots;
     if (record < 1 || record == INT32_MAX) Damaged(f, record, io::kShortRead);
     ++f.LiveSlots;
-    std::memset(s, 0, static_cast<size_t>(f.RecLen));  // a placeholder
-    IoStatus = WriteSlot(f, record, s);
-    CheckIoStatus(f, record);
-    LockRecord(f, record);
+    if (rec) {
+      // The record itself goes into the new slot before the header counts
+      // the slot in: until then no other station can reach it, so it needs
+      // no lock, and a program stopped in between leaves only an uncounted
+      // slot at the end of the file.
+      IoStatus = WriteSlot(f, record, rec);
+      CheckIoStatus(f, record);
+    } else {
+      std::memset(s, 0, static_cast<size_t>(f.RecLen));  // a placeholder
+      IoStatus = WriteSlot(f, record, s);
+      CheckIoStatus(f, record);
+      LockRecord(f, record);
+    }
   } else {
     record = f.FirstFree;
+    reused = true;
     // The chain must point at a slot of the file, and that slot must be
     // free: a live one means the chain is damaged (a loop comes back to a
     // slot that was taken).
     if (record < 1 || record >= f.LiveSlots) Damaged(f, record, io::kShortRead);
-    ReadRecordForUpdate(f, record, s);
+    if (HoldsLock(f, 0)) {
+      // The free chain only changes under the header lock, which this
+      // program holds: the free slot is read as it stands.
+      ReadWholeSlot(f, record, s);
+    } else {
+      ReadRecordForUpdate(f, record, s);
+    }
     if (RecordLive) Damaged(f, record, io::kShortRead);
     f.FirstFree = Get32(s);
     f.FreeCount = Step(f.FreeCount, -1);
   }
   f.SlotCount = f.LiveSlots;
-  StoreHeader(f);
+  RaiseChangeCount(f);
+  if (!rec || !reused) {
+    StoreHeader(f);
+    return record;
+  }
+  // A reused slot takes the record once the header has taken the slot off
+  // the free chain (a program stopped in between leaves a slot that is
+  // neither free nor live, never a live slot on the chain), and before the
+  // header lock goes, which keeps other stations' allocations away from it.
+  StoreHeaderKeepLock(f);
+  IoStatus = WriteSlot(f, record, rec, !HoldsLock(f, 0) && !WriteMeetsNoLock(f, record));
+  CheckIoStatus(f, record);
+  UnlockRecord(f, 0);
   return record;
 }
 
@@ -485,14 +555,14 @@ void AddRecord(DataFile& f, int32_t& record, const void* buf) {
     IllegalOperation(f);
     return;
   }
-  const int32_t r = AllocateSlot(f);
-  WriteRecord(f, r, buf);
-  record = r;
+  record = AllocateSlot(f, buf);
 }
 
 namespace {
 
-// The slot put on the free chain with contents s (bytes 0..4 replaced).
+// The slot put on the free chain with contents s (bytes 0..4 replaced). The
+// write meets another station's lock of the record (a record held for
+// update is not deleted under its holder).
 void FreeSlot(DataFile& f, int32_t record, uint8_t* s) {
   Put32(s, f.FirstFree);
   s[4] = 0;
@@ -500,6 +570,7 @@ void FreeSlot(DataFile& f, int32_t record, uint8_t* s) {
   f.FirstFree = record;
   f.FreeCount = Step(f.FreeCount, 1);
   f.SlotCount = f.LiveSlots;
+  RaiseChangeCount(f);
   StoreHeader(f);
 }
 
@@ -518,7 +589,9 @@ void DeleteRecord(DataFile& f, int32_t record) {
   CheckDeletable(f, record);
   RefreshHeaderLocked(f);
   uint8_t* s = Scratch();
-  ReadRecord(f, record, s);
+  // Read as it stands: when another station holds the record, the write
+  // that frees it meets that lock.
+  ReadWholeSlot(f, record, s);
   FreeSlot(f, record, s);
 }
 
@@ -537,26 +610,13 @@ void DeleteRecordAs(DataFile& f, int32_t record, const void* buf) {
 void ReadRecord(DataFile& f, int32_t record, void* out) {
   auto* buf = static_cast<uint8_t*>(out);
   const size_t n = static_cast<size_t>(f.RecLen);
-  bool otherHolds = false;
-  bool took = false;
-  if (record >= 0 && !HoldsLock(f, record) && CurrentOpenMode != ModeDenyWrite) {
-    const platform::IoCode rc = f.Handle.LockByte(LockOffset(f, record));
-    took = rc == io::kOk;
-    otherHolds = rc == io::kAccessDenied;
-  }
-  if (!otherHolds) {
-    IoStatus = took ? ReadHeldSlot(f, record, buf) : ReadSlot(f, record, buf, n, nullptr);
-    if (took) f.Handle.UnlockByte(LockOffset(f, record));
-    // Without trying the lock (ModeDenyWrite), a read that another station's
-    // lock refused shows as a short read of a slot inside the file.
-    otherHolds = !took && IoStatus == io::kShortRead && SlotWithinFile(f, record) &&
-                 RecordLockedByOther(f, record);
-  }
-  if (otherHolds) {
+  if (record >= 0 && HeldByOther(f, record)) {
     // Everything but the locked last byte, which keeps its old value.
     size_t got = 0;
     const platform::IoCode rc = ReadSlot(f, record, buf, n - 1, &got);
     IoStatus = rc != io::kOk ? rc : got < n - 1 ? io::kShortRead : io::kOk;
+  } else {
+    IoStatus = ReadSlot(f, record, buf, n, nullptr);
   }
   CheckIoStatus(f, record);
   RecordLive = record == 0 || buf[4] != 0;
@@ -565,26 +625,12 @@ void ReadRecord(DataFile& f, int32_t record, void* out) {
 void ReadRecordForUpdate(DataFile& f, int32_t record, void* out) {
   auto* buf = static_cast<uint8_t*>(out);
   LockRecord(f, record);
-  const bool lockHeld = LockApplies(f, record);
-  int unexplained = 0;
-  for (int poll = 0;; ++poll) {
-    IoStatus = lockHeld && HoldsLock(f, record)
-                   ? ReadHeldSlot(f, record, buf)
-                   : ReadSlot(f, record, buf, static_cast<size_t>(f.RecLen), nullptr);
-    if (lockHeld || IoStatus == io::kOk) break;
-    if (IoStatus != io::kAccessDenied && IoStatus != io::kShortRead &&
-        IoStatus != io::kGeneralFailure) {
-      break;
-    }
-    // Retried while another station's lock is the reason; a slot beyond the
-    // end of the file, or a failure that persists without a lock, is a real
-    // error and goes to the report instead of waiting for ever.
-    if (!SlotWithinFile(f, record)) break;
-    if (!RecordLockedByOther(f, record) && ++unexplained > 3) break;
-    PausePoll(poll);
+  // Where this program's lock does not guard the slot, the read waits while
+  // another station holds the record (until that station writes it).
+  if (!LockApplies(f, record)) {
+    for (int poll = 0; HeldByOther(f, record); ++poll) PausePoll(poll);
   }
-  CheckIoStatus(f, record);
-  RecordLive = record == 0 || buf[4] != 0;
+  ReadWholeSlot(f, record, buf);
   if (!RecordLive) UnlockRecord(f, record);
 }
 
@@ -604,7 +650,7 @@ void ReadNextRecord(DataFile& f, void* out) {
   int64_t position = 0;
   f.Handle.Position(position);
   const int32_t p = Clamp32(position / f.RecLen);
-  IoStatus = ReadSlot(f, p, buf, n, nullptr);
+  IoStatus = HeldByOther(f, p) ? io::kShortRead : ReadSlot(f, p, buf, n, nullptr);
   if (IoStatus != io::kOk) {
     std::memset(buf, 0, n);
     size_t got = 0;

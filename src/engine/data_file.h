@@ -11,9 +11,14 @@
 //   16  1         TransactionFlag  1 while a station holds a transaction
 //   17  2 signed  SharedUsers      stations holding shared use
 // A slot 0 of at least 23 bytes also carries, in bytes 19..22, a change
-// count that every change of an index's tree raises by one (unsigned,
-// wrapping); readers of an index compare it to see whether the tree changed
-// while they read it. Data files keep it 0.
+// count (unsigned, wrapping) that goes up by one with every change another
+// station must see: in an index every change of the tree, in a data file
+// every record added or deleted (every change of the free chain and the
+// slot count). Readers compare it to see whether the file changed since
+// they last read it. Rewriting a record in place leaves it alone: records
+// are guarded by their own locks, and raising the count would cost every
+// record write the header lock and two more transfers. A smaller slot 0
+// has no count, and its bytes 19 onward carry no meaning.
 // A slot is live when its byte 4 is not 0. A free slot holds the next free
 // slot's number in bytes 0..3 (-1 at the end) and 0 in byte 4; the chain is
 // a stack (a deletion pushes, an allocation pops).
@@ -68,9 +73,9 @@ struct DataFile {
 
   // The slots whose lock this program holds through this descriptor. A lock
   // of the platform can be taken again by its holder, where the system
-  // expects a second attempt to fail, and a read that tried and released a
-  // lock would then drop the holder's own; the list keeps the holder's locks
-  // out of such tries.
+  // expects a second attempt to fail; the list keeps such attempts out, and
+  // tells which slots a transfer need not ask about other stations' locks
+  // and which locks a release has to let go at all.
   std::vector<int32_t> HeldLocks;
 };
 
@@ -135,9 +140,12 @@ void RefreshHeaderLocked(DataFile& f);
 void StoreHeader(DataFile& f);
 void StoreHeaderKeepLock(DataFile& f);
 
-// Allocates a slot (the free chain's head, or a new slot at the end, which is
-// then locked): used by AddRecord and by the index layer for pages.
-int32_t AllocateSlot(DataFile& f);
+// Allocates a slot: the free chain's head, or a new slot at the end, and
+// stores the header. Without contents a new slot gets a placeholder and is
+// left locked. With contents (RecLen bytes) the slot gets them before the
+// header lock goes and is not locked: a new slot before the header counts
+// it in, a reused one once the header has taken it off the chain.
+int32_t AllocateSlot(DataFile& f, const void* contents = nullptr);
 
 // The record-length message's three lines (byte 0 between them).
 std::string RecordLengthMessage(std::string_view name, int64_t size, int32_t recLen);

@@ -120,7 +120,7 @@ void LockRecord(DataFile& f, int32_t record) {
 }
 
 void UnlockRecord(DataFile& f, int32_t record) {
-  if (LockApplies(f, record)) DropLock(f, record);
+  if (LockApplies(f, record) && HoldsLock(f, record)) DropLock(f, record);
 }
 
 bool HoldHeaderForSearch(DataFile& f) {

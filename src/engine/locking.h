@@ -29,6 +29,8 @@ bool LockApplies(const DataFile& f, int32_t record);
 bool HoldsLock(const DataFile& f, int32_t record);
 
 void LockRecord(DataFile& f, int32_t record);
+// Lets the lock go where locks apply and this program holds it (releasing
+// a lock it does not hold costs no system call).
 void UnlockRecord(DataFile& f, int32_t record);
 
 // The header lock held for a search, which runs with locking suspended:

@@ -39,7 +39,11 @@ struct flock MakeLock(short type, int64_t start, int64_t len) {
 // cmd is one of F_OFD_SETLK, F_OFD_SETLKW, F_OFD_GETLK. EINTR is retried.
 int LockCall(int fd, int cmd, struct flock& fl) {
   for (;;) {
-    syscall_count::Lock();
+    if (cmd == F_OFD_GETLK) {
+      syscall_count::LockTest();
+    } else {
+      syscall_count::Lock();
+    }
     int rc;
     if (!noOfd.load(std::memory_order_relaxed)) {
       rc = fcntl(fd, cmd, &fl);
@@ -141,6 +145,12 @@ IoCode DosFile::LockByte(int64_t offset) {
   // violation, which the system takes as "access denied".
   if (errno == EAGAIN || errno == EACCES) return io::kAccessDenied;
   return IoCodeFromErrno(errno);
+}
+
+bool DosFile::ByteLockedByOther(int64_t offset) const {
+  if (fd_ < 0 || offset < 0) return false;
+  // A read of the byte is what another file's lock keeps out.
+  return byte_lock::RangeLockedByOther(fd_, offset, 1, false);
 }
 
 IoCode DosFile::UnlockByte(int64_t offset) {

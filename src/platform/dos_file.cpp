@@ -106,12 +106,13 @@ IoCode DosFile::ReadFrom(int64_t offset, void* buf, size_t n, size_t* done, bool
   return (moved < n && !done) ? io::kShortRead : io::kOk;
 }
 
-IoCode DosFile::WriteTo(int64_t offset, const void* buf, size_t n, size_t* done, size_t& moved) {
+IoCode DosFile::WriteTo(int64_t offset, const void* buf, size_t n, size_t* done, bool testLocks,
+                        size_t& moved) {
   moved = 0;
   if (done) *done = 0;
   if (IoCode rc = CheckOpen(false, true)) return rc;
   if (offset < 0) return io::kNegativeSeek;
-  if (byte_lock::RangeLockedByOther(fd_, offset, n, true)) return io::kAccessDenied;
+  if (testLocks && byte_lock::RangeLockedByOther(fd_, offset, n, true)) return io::kAccessDenied;
   IoCode rc = WriteLoop(fd_, true, offset, buf, n, moved);
   if (done) *done = moved;
   return rc;
@@ -133,7 +134,14 @@ IoCode DosFile::ReadLockedRange(void* buf, size_t n, size_t* done) {
 
 IoCode DosFile::Write(const void* buf, size_t n, size_t* done) {
   size_t moved = 0;
-  const IoCode rc = WriteTo(pos_, buf, n, done, moved);
+  const IoCode rc = WriteTo(pos_, buf, n, done, true, moved);
+  pos_ += static_cast<int64_t>(moved);
+  return rc;
+}
+
+IoCode DosFile::WriteLockedRange(const void* buf, size_t n, size_t* done) {
+  size_t moved = 0;
+  const IoCode rc = WriteTo(pos_, buf, n, done, false, moved);
   pos_ += static_cast<int64_t>(moved);
   return rc;
 }
@@ -145,7 +153,7 @@ IoCode DosFile::ReadAt(int64_t offset, void* buf, size_t n, size_t* done) {
 
 IoCode DosFile::WriteAt(int64_t offset, const void* buf, size_t n, size_t* done) {
   size_t moved = 0;
-  return WriteTo(offset, buf, n, done, moved);
+  return WriteTo(offset, buf, n, done, true, moved);
 }
 
 IoCode DosFile::Seek(int64_t offset) {
@@ -166,6 +174,7 @@ IoCode DosFile::Size(int64_t& size) const {
   size = 0;
   if (IoCode rc = CheckOpen(false, false)) return rc;
   struct stat st;
+  syscall_count::Size();
   if (fstat(fd_, &st) != 0) return LastError();
   size = st.st_size;
   return io::kOk;
@@ -180,7 +189,9 @@ IoCode DosFile::Truncate() {
 IoCode DosFile::SetSize(int64_t size) {
   if (IoCode rc = CheckOpen(false, true)) return rc;
   if (size < 0) return io::kNegativeSeek;
-  while (ftruncate(fd_, static_cast<off_t>(size)) != 0) {
+  for (;;) {
+    syscall_count::Other();
+    if (ftruncate(fd_, static_cast<off_t>(size)) == 0) break;
     if (errno != EINTR) return LastError();
   }
   return io::kOk;
@@ -188,7 +199,9 @@ IoCode DosFile::SetSize(int64_t size) {
 
 IoCode DosFile::Flush() {
   if (IoCode rc = CheckOpen(false, false)) return rc;
-  if (access_ != Access::Read && fsync(fd_) != 0 && errno != EINVAL) return LastError();
+  if (access_ == Access::Read) return io::kOk;
+  syscall_count::Other();
+  if (fsync(fd_) != 0 && errno != EINVAL) return LastError();
   return io::kOk;
 }
 
@@ -196,6 +209,7 @@ IoCode DosFile::GetStamp(uint32_t& dosDateTime) const {
   dosDateTime = 0;
   if (IoCode rc = CheckOpen(false, false)) return rc;
   struct stat st;
+  syscall_count::Other();
   if (fstat(fd_, &st) != 0) return LastError();
   dosDateTime = DosDateTimeFromTime(st.st_mtime);
   return io::kOk;
@@ -210,6 +224,7 @@ IoCode DosFile::SetStamp(uint32_t dosDateTime) {
   times[0].tv_nsec = UTIME_OMIT;
   times[1].tv_sec = t;
   times[1].tv_nsec = 0;
+  syscall_count::Other();
   if (futimens(fd_, times) != 0) return LastError();
   return io::kOk;
 }
@@ -218,6 +233,7 @@ IoCode DosFile::GetCreationStamp(uint32_t& dosDateTime) const {
   dosDateTime = 0;
   if (IoCode rc = CheckOpen(false, false)) return rc;
   struct statx sx;
+  syscall_count::Other();
   if (statx(fd_, "", AT_EMPTY_PATH, STATX_BTIME | STATX_MTIME, &sx) == 0) {
     const time_t t = (sx.stx_mask & STATX_BTIME) ? sx.stx_btime.tv_sec : sx.stx_mtime.tv_sec;
     dosDateTime = DosDateTimeFromTime(t);
@@ -232,6 +248,7 @@ IoCode DosFile::Close() {
   hostPath_.clear();
   // The descriptor is gone even when close reports an error (EINTR too), so
   // it is never closed twice.
+  syscall_count::Other();
   if (::close(fd) != 0 && errno != EINTR) return LastError();
   return io::kOk;
 }
@@ -264,6 +281,7 @@ IoCode OpenFile(DosName name, Access access, Share share, Disposition dispositio
     // A folder, a pipe or a device is not a file to open: Windows says
     // "access denied", and a pipe would block the open.
     struct stat st;
+    syscall_count::Other();
     if (stat(hp.path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return io::kAccessDenied;
   }
   // The host descriptor is opened for reading and writing whenever the host
@@ -277,6 +295,7 @@ IoCode OpenFile(DosName name, Access access, Share share, Disposition dispositio
   flags = (flags & ~O_ACCMODE) | O_RDWR;
   int fd;
   do {
+    syscall_count::Other();
     fd = ::open(hp.path.c_str(), flags, 0666);
   } while (fd < 0 && errno == EINTR);
   bool hostWritable = true;
@@ -285,15 +304,19 @@ IoCode OpenFile(DosName name, Access access, Share share, Disposition dispositio
     flags = (flags & ~O_ACCMODE) | wanted;
     hostWritable = wanted == O_WRONLY;
     do {
+      syscall_count::Other();
       fd = ::open(hp.path.c_str(), flags, 0666);
     } while (fd < 0 && errno == EINTR);
   }
   if (fd < 0) return errno == ENOENT ? io::kPathNotFound : LastError();
   struct stat st;
+  syscall_count::Other();
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     return io::kAccessDenied;
   }
+  syscall_count::Other();  // the flags read and set again
+  syscall_count::Other();
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   if (IoCode rc = byte_lock::ClaimShareMode(fd, hostWritable, access, share)) {
     ::close(fd);
@@ -301,8 +324,10 @@ IoCode OpenFile(DosName name, Access access, Share share, Disposition dispositio
   }
   if (truncate) {
     int r;
-    while ((r = ftruncate(fd, 0)) != 0 && errno == EINTR) {
-    }
+    do {
+      syscall_count::Other();
+      r = ftruncate(fd, 0);
+    } while (r != 0 && errno == EINTR);
     if (r != 0) {
       const IoCode rc = LastError();
       ::close(fd);

@@ -53,9 +53,12 @@ class DosFile {
   // Writes n bytes at the file position and advances it; fewer written
   // (disk full) give 101, and done tells how many were.
   IoCode Write(const void* buf, size_t n, size_t* done = nullptr);
-  // Read for a caller that holds this file's lock of every locked byte the
-  // range can hold: the test of other files' locks is left out.
+  // Read and write for a caller that knows no other open file can hold a
+  // lock in the range (it holds this file's lock of every byte there that
+  // can be locked, or no other open file locks there at all): the test of
+  // other files' locks is left out, and the transfer is one system call.
   IoCode ReadLockedRange(void* buf, size_t n, size_t* done = nullptr);
+  IoCode WriteLockedRange(const void* buf, size_t n, size_t* done = nullptr);
   // The same at a byte offset, leaving the file position alone.
   IoCode ReadAt(int64_t offset, void* buf, size_t n, size_t* done = nullptr);
   IoCode WriteAt(int64_t offset, const void* buf, size_t n, size_t* done = nullptr);
@@ -90,13 +93,18 @@ class DosFile {
   IoCode LockByte(int64_t offset);
   // Releases this open file's lock of the byte (0 also when none was held).
   IoCode UnlockByte(int64_t offset);
+  // Whether another open file holds the lock of the byte at offset: the one
+  // question a read or write of a range asks first, without the transfer
+  // (false for a file that is not open or a negative offset).
+  bool ByteLockedByOther(int64_t offset) const;
 
  private:
   friend IoCode OpenFile(DosName, Access, Share, Disposition, DosFile&);
   IoCode CheckOpen(bool reading, bool writing) const;
   IoCode ReadFrom(int64_t offset, void* buf, size_t n, size_t* done, bool testLocks,
                   size_t& moved);
-  IoCode WriteTo(int64_t offset, const void* buf, size_t n, size_t* done, size_t& moved);
+  IoCode WriteTo(int64_t offset, const void* buf, size_t n, size_t* done, bool testLocks,
+                 size_t& moved);
 
   int fd_ = -1;
   // The file position, kept here: reads and writes go to it with one

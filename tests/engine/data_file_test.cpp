@@ -2,6 +2,7 @@
 // the counts, the open modes and the refusals.
 #include <sys/stat.h>
 
+#include <functional>
 #include <type_traits>
 
 #include "engine/index_file.h"
@@ -109,6 +110,67 @@ TEST_F(DataFileTest, AddsDeletionsAndFreeChainBytes) {
     }
     std::filesystem::remove(Host("LANC.DAT"));
   }
+}
+
+// A data file whose slot 0 has room for it carries a change count (bytes
+// 19..22) that every record added or deleted raises, so that another
+// station sees the file changed; rewriting a record leaves it alone. Each
+// station goes on from the count it reads.
+TEST_F(DataFileTest, ChangeCountFollowsAddsAndDeletions) {
+  constexpr int kLong = 24;
+  DataFile f, other;
+  MakeDataFile(f, "SZAMLAL.DAT", kLong);
+  OpenDataFile(other, "SZAMLAL.DAT", kLong);  // a second station
+  ASSERT_TRUE(OpOk);
+  auto seen = [&] {
+    uint32_t c = 0xDEAD;
+    EXPECT_TRUE(ReadChangeCount(other, c));
+    return c;
+  };
+  EXPECT_EQ(seen(), 0u);
+  Bytes buf(kLong);
+  int32_t r1 = 0, r2 = 0, r3 = 0;
+  struct Step {
+    const char* name;
+    std::function<void()> change;
+    uint32_t count;
+  };
+  const Step steps[] = {
+      {"add", [&] { AddRecord(f, r1, Record(kLong, 1).data()); }, 1},
+      {"second add", [&] { AddRecord(f, r2, Record(kLong, 2).data()); }, 2},
+      {"rewrite in place",
+       [&] {
+         ReadRecordForUpdate(f, r1, buf.data());
+         WriteRecord(f, r1, Record(kLong, 5).data());
+       },
+       2},
+      {"delete", [&] { DeleteRecord(f, r1); }, 3},
+      {"add into the freed slot", [&] { AddRecord(f, r3, Record(kLong, 3).data()); }, 4},
+      {"delete as", [&] { DeleteRecordAs(f, r2, Record(kLong, 9).data()); }, 5},
+      {"the other station's add", [&] { AddRecord(other, r2, Record(kLong, 4).data()); }, 6},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.name);
+    s.change();
+    EXPECT_EQ(seen(), s.count);
+  }
+  EXPECT_EQ(r3, r1);
+  RefreshHeader(f);
+  EXPECT_EQ(f.ChangeCount, 6u);
+  CloseDataFile(other);
+  CloseDataFile(f);
+  EXPECT_EQ(Get32(Slot("SZAMLAL.DAT", kLong, 0), kChangeCountAt), 6);
+
+  // The exclusive mode keeps its header in memory: the count reaches the
+  // disk with it at close.
+  SetOpenMode(ModeExclusive, 0);
+  OpenDataFile(f, "SZAMLAL.DAT", kLong);
+  ResetOpenMode();
+  ASSERT_TRUE(OpOk);
+  AddRecord(f, r1, Record(kLong, 7).data());
+  EXPECT_EQ(Get32(Slot("SZAMLAL.DAT", kLong, 0), kChangeCountAt), 6);
+  CloseDataFile(f);
+  EXPECT_EQ(Get32(Slot("SZAMLAL.DAT", kLong, 0), kChangeCountAt), 7);
 }
 
 TEST_F(DataFileTest, ReadingLiveAndFreeSlots) {

@@ -416,8 +416,12 @@ TEST_F(LockingTest, StoppedStationsHeaderWordsAreCleared) {
                                   });
   EXPECT_EQ(n, 3);
   EXPECT_EQ(listing, "    1. A.DAT Tranzakció!\n    2. B.DAT Lock!\n    3. SZOVEG.DAT Tranzakció! Lock!\n"_cp);
-  EXPECT_EQ(Header("A.DAT"), HeaderSlot(kLen, -1, 0, 0, 2));
-  EXPECT_EQ(Header("B.DAT"), HeaderSlot(kLen, -1, 0, 0, 2));
+  // Cleared, and nothing else changed: the change count of the one record
+  // added stays.
+  Bytes cleared = HeaderSlot(kLen, -1, 0, 0, 2);
+  Put32(cleared, kChangeCountAt, 1);
+  EXPECT_EQ(Header("A.DAT"), cleared);
+  EXPECT_EQ(Header("B.DAT"), cleared);
   EXPECT_EQ(Header("JOG.DAT")[16], 1);      // excluded by name
   EXPECT_EQ(Header("C_SAJAT.DAT")[17], 1);  // excluded by part
   const Bytes text = ReadHost("SZOVEG.DAT");

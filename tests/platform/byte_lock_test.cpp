@@ -7,11 +7,14 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 
 #include "platform/byte_lock.h"
 #include "platform/dos_fs.h"
+#include "platform/syscall_count.h"
+#include "support/syscall_counts.h"
 
 namespace platform {
 namespace {
@@ -195,6 +198,84 @@ TEST_F(ByteLockTest, ShareModeHoldsBetweenProcesses) {
             io::kOk);
   close(ready[0]);
   close(ready[1]);
+}
+
+// The lock question without a transfer, and the transfers that leave the
+// question out for a caller that has settled it.
+TEST_F(ByteLockTest, LockQuestionAndTransfersWithoutIt) {
+  DosFile a, b;
+  Open(a);
+  Open(b);
+  ASSERT_EQ(a.LockByte(4), io::kOk);
+  EXPECT_TRUE(b.ByteLockedByOther(4));
+  EXPECT_FALSE(b.ByteLockedByOther(3));
+  EXPECT_FALSE(b.ByteLockedByOther(5));
+  EXPECT_FALSE(a.ByteLockedByOther(4));  // its own lock
+  EXPECT_FALSE(b.ByteLockedByOther(-1));
+  // The holder's transfers without the question go through its own lock.
+  char buf[10];
+  ASSERT_EQ(a.Seek(2), io::kOk);
+  EXPECT_EQ(a.WriteLockedRange("ab", 2), io::kOk);
+  ASSERT_EQ(a.Seek(3), io::kOk);
+  EXPECT_EQ(a.WriteLockedRange("xyz", 3), io::kOk);
+  int64_t pos = 0;
+  ASSERT_EQ(a.Position(pos), io::kOk);
+  EXPECT_EQ(pos, 6);
+  ASSERT_EQ(a.Seek(0), io::kOk);
+  ASSERT_EQ(a.ReadLockedRange(buf, 10), io::kOk);
+  EXPECT_EQ(std::string(buf, 10), "01axyz6789");
+  // The other open file still meets the lock with the ordinary transfers.
+  EXPECT_EQ(b.WriteAt(4, "q", 1), io::kAccessDenied);
+  a.Close();
+  EXPECT_FALSE(b.ByteLockedByOther(4));
+  b.Close();
+  EXPECT_FALSE(b.ByteLockedByOther(4));  // not open
+}
+
+// Every system call of the file service is counted once, in its class: the
+// figures the benchmarks print per operation.
+TEST_F(ByteLockTest, SystemCallsAreCountedByClass) {
+  DosFile a, b;
+  Open(a);
+  Open(b);
+  char buf[10];
+  int64_t size = 0;
+  struct Case {
+    const char* name;
+    std::function<void()> op;
+    SyscallCounts want;  // reads, writes, lock tests, locks, sizes, others
+  };
+  const Case cases[] = {
+      {"read with the lock test", [&] { a.ReadAt(0, buf, 10); }, {1, 0, 1, 0, 0, 0}},
+      {"read at the position", [&] { a.Seek(0); a.Read(buf, 4); }, {1, 0, 1, 0, 0, 0}},
+      {"read without the test", [&] { a.Seek(0); a.ReadLockedRange(buf, 4); }, {1, 0, 0, 0, 0, 0}},
+      {"write with the lock test", [&] { a.WriteAt(0, "0", 1); }, {0, 1, 1, 0, 0, 0}},
+      {"write without the test", [&] { a.Seek(0); a.WriteLockedRange("0", 1); }, {0, 1, 0, 0, 0, 0}},
+      {"seek", [&] { a.Seek(7); }, {0, 0, 0, 0, 0, 0}},
+      {"lock question", [&] { a.ByteLockedByOther(3); }, {0, 0, 1, 0, 0, 0}},
+      {"lock and release", [&] { a.LockByte(3); a.UnlockByte(3); }, {0, 0, 0, 2, 0, 0}},
+      {"refused lock", [&] { a.LockByte(2); b.LockByte(2); a.UnlockByte(2); }, {0, 0, 0, 3, 0, 0}},
+      {"read refused by a lock", [&] { a.LockByte(2); b.ReadAt(0, buf, 10); a.UnlockByte(2); },
+       {0, 0, 1, 2, 0, 0}},
+      {"size", [&] { a.Size(size); }, {0, 0, 0, 0, 1, 0}},
+      {"cut", [&] { a.SetSize(10); }, {0, 0, 0, 0, 0, 1}},
+      {"close", [&] { b.Close(); }, {0, 0, 0, 0, 0, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SyscallCounts before = CurrentSyscallCounts();
+    c.op();
+    const SyscallCounts d = CurrentSyscallCounts() - before;
+    EXPECT_EQ(d, c.want);
+  }
+  // An open asks the host several things (the file, its kind, the share
+  // markers): counted too, none of it as a transfer.
+  const SyscallCounts before = CurrentSyscallCounts();
+  Open(b);
+  const SyscallCounts d = CurrentSyscallCounts() - before;
+  EXPECT_GE(d.others, 2u);
+  EXPECT_GE(d.LockCalls(), 2u);
+  EXPECT_EQ(d.Transfers(), 0u);
 }
 
 }  // namespace

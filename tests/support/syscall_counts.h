@@ -1,0 +1,16 @@
+// System call counts in test messages: class by class, so that a failed
+// comparison of two counts shows which class differs.
+#pragma once
+
+#include <ostream>
+
+#include "platform/syscall_count.h"
+
+namespace platform {
+
+inline void PrintTo(const SyscallCounts& c, std::ostream* os) {
+  *os << "{reads " << c.reads << ", writes " << c.writes << ", lock tests " << c.lockTests
+      << ", locks " << c.locks << ", sizes " << c.sizes << ", others " << c.others << "}";
+}
+
+}  // namespace platform
