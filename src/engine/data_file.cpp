@@ -560,13 +560,9 @@ void AddRecord(DataFile& f, int32_t& record, const void* buf) {
 
 namespace {
 
-// The slot put on the free chain with contents s (bytes 0..4 replaced). The
-// write meets another station's lock of the record (a record held for
-// update is not deleted under its holder).
-void FreeSlot(DataFile& f, int32_t record, uint8_t* s) {
-  Put32(s, f.FirstFree);
-  s[4] = 0;
-  WriteRecord(f, record, s);
+// The slot just written as free goes on top of the free chain, and the
+// header is stored.
+void PushFreeSlot(DataFile& f, int32_t record) {
   f.FirstFree = record;
   f.FreeCount = Step(f.FreeCount, 1);
   f.SlotCount = f.LiveSlots;
@@ -588,11 +584,27 @@ void DeleteRecord(DataFile& f, int32_t record) {
   }
   CheckDeletable(f, record);
   RefreshHeaderLocked(f);
-  uint8_t* s = Scratch();
-  // Read as it stands: when another station holds the record, the write
-  // that frees it meets that lock.
-  ReadWholeSlot(f, record, s);
-  FreeSlot(f, record, s);
+  // The slot must lie in the file, as a read of it would find.
+  if (record >= f.LiveSlots) {
+    int64_t size = 0;
+    f.Handle.Size(size);
+    if (SlotOffset(f, record) + f.RecLen > size) Damaged(f, record, io::kShortRead);
+  }
+  // Only the link and the mark change: the slot keeps the record's other
+  // bytes where they lie. The write meets another station's lock of the
+  // record (a record held for update is not deleted under its holder).
+  uint8_t mark[5];
+  Put32(mark, f.FirstFree);
+  mark[4] = 0;
+  if (!WriteMeetsNoLock(f, record) && HeldByOther(f, record)) {
+    IoStatus = io::kAccessDenied;
+  } else {
+    IoStatus = f.Handle.Seek(SlotOffset(f, record));
+    if (IoStatus == io::kOk) IoStatus = f.Handle.WriteLockedRange(mark, sizeof mark);
+  }
+  CheckIoStatus(f, record);
+  UnlockRecord(f, record);
+  PushFreeSlot(f, record);
 }
 
 void DeleteRecordAs(DataFile& f, int32_t record, const void* buf) {
@@ -604,7 +616,10 @@ void DeleteRecordAs(DataFile& f, int32_t record, const void* buf) {
   RefreshHeaderLocked(f);
   uint8_t* s = Scratch();
   std::memcpy(s, buf, static_cast<size_t>(f.RecLen));
-  FreeSlot(f, record, s);
+  Put32(s, f.FirstFree);
+  s[4] = 0;
+  WriteRecord(f, record, s);
+  PushFreeSlot(f, record);
 }
 
 void ReadRecord(DataFile& f, int32_t record, void* out) {

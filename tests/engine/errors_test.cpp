@@ -259,6 +259,8 @@ TEST_F(FatalTest, DamagedFilesEndInTheReport) {
        131},
       {"deleting the header", [&] { return withRecords(HeaderSlot(kLen, -1, 0, 0, 3), 2); },
        [](DataFile& f) { DeleteRecord(f, 0); }, 201},
+      {"deleting beyond the end", [&] { return withRecords(HeaderSlot(kLen, -1, 0, 0, 3), 2); },
+       [](DataFile& f) { DeleteRecord(f, 3); }, 100},
   };
   for (const DamageCase& c : cases) {
     SCOPED_TRACE(c.name);

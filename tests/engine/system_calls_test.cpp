@@ -58,8 +58,9 @@ TEST_F(SystemCallsTest, EachOperationMakesOnlyTheCallsItNeeds) {
       {"add after another station's add",
        [](DataFile&, DataFile& other, Bytes&) { Add(other, 7); },
        [](DataFile& f, Bytes&) { Add(f, 9); }, {1, 2, 0, 2, 1, 0}},
-      // The write that frees the record meets another station's lock.
-      {"delete", none, [](DataFile& f, Bytes&) { DeleteRecord(f, 3); }, {2, 2, 1, 2, 0, 0}},
+      // Only the slot's link and mark are written, after the question
+      // whether another station holds the record.
+      {"delete", none, [](DataFile& f, Bytes&) { DeleteRecord(f, 3); }, {1, 2, 1, 2, 0, 0}},
       {"delete as", none, [](DataFile& f, Bytes& b) { DeleteRecordAs(f, 5, b.data()); },
        {1, 2, 1, 2, 0, 0}},
       {"read", none, [](DataFile& f, Bytes& b) { ReadRecord(f, 2, b.data()); }, {1, 0, 1, 0, 0, 0}},
@@ -128,8 +129,8 @@ TEST_F(SystemCallsTest, NoLockTestWhereNoOtherStationMayWrite) {
     if (mode == ModeExclusive) {
       EXPECT_EQ(d.locks, 0u);
       // One transfer per slot: two reads, a write, the add's write, the
-      // deletion's read and write.
-      EXPECT_EQ(d.Total(), 6u);
+      // deletion's write.
+      EXPECT_EQ(d.Total(), 5u);
     }
     CloseDataFile(x);
     // The records are where they belong.
