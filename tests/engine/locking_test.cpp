@@ -191,6 +191,39 @@ TEST_F(LockingTest, ReadForUpdateWaitsWithTheBoxUntilTheOtherWrites) {
   CloseDataFile(f);
 }
 
+// With locking off no lock is taken, yet a read for update still waits
+// while another station holds the record, and then reads what it wrote.
+TEST_F(LockingTest, ReadForUpdateWithoutLockingWaitsForTheHolder) {
+  MakeWith("NELKUL.DAT", 3);
+  Channel ch;
+  const pid_t pid = Station([&] {
+    DataFile f;
+    OpenDataFile(f, "NELKUL.DAT", kLen);
+    Bytes b(kLen);
+    ReadRecordForUpdate(f, 2, b.data());
+    ch.TellParent('h');
+    ch.FromParent();
+    WriteRecord(f, 2, Record(kLen, 55).data());
+    return 0;
+  });
+  ASSERT_EQ(ch.FromChild(), 'h');
+  DataFile f;
+  OpenDataFile(f, "NELKUL.DAT", kLen);
+  HookPolls([&](int n) {
+    if (n == 1) ch.TellChild('g');
+  });
+  SetLocking(false);
+  Bytes buf(kLen);
+  ReadRecordForUpdate(f, 2, buf.data());
+  SetLocking(true);
+  if (polls == 0) ch.TellChild('g');  // it did not wait: let the holder end
+  EXPECT_GE(polls, 1);
+  EXPECT_EQ(buf, Record(kLen, 55));
+  EXPECT_TRUE(f.HeldLocks.empty());
+  EXPECT_EQ(WaitStation(pid), 0);
+  CloseDataFile(f);
+}
+
 TEST_F(LockingTest, ClosingAnotherDescriptorKeepsTheLocks) {
   MakeWith("ZAR.DAT", 2);
   DataFile f, g, probe;
