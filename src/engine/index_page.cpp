@@ -23,16 +23,34 @@ int64_t PagesReadFromDisk = 0;
 struct KeptPage {
   std::vector<uint8_t> Bytes;
   bool Dirty = false;  // ModeExclusive: not written yet
+  bool Leaf = false;
   std::list<int32_t>::iterator Use;
 };
 
+// Leaves and inner pages are kept in two lists, each least recently used
+// first. Every search passes through inner pages and most leaves are met
+// once in a while only, so inner pages give way to leaves only while they
+// fill more than three quarters of the bound; the leaves always keep the
+// rest (the leaf a run of changes works in stays).
 struct PageStore {
   uint64_t Epoch = 0;
   bool Counted = false;  // the pages belong to Count
   uint32_t Count = 0;
   int64_t Bytes = 0;
-  std::list<int32_t> Order;  // least recently used first
+  int64_t InnerBytes = 0;
+  std::list<int32_t> Leaves;
+  std::list<int32_t> Inner;
   std::unordered_map<int32_t, KeptPage> Pages;
+
+  std::list<int32_t>& ListOf(const KeptPage& p) { return p.Leaf ? Leaves : Inner; }
+  void Clear() {
+    Pages.clear();
+    Leaves.clear();
+    Inner.clear();
+    Bytes = 0;
+    InnerBytes = 0;
+    Counted = false;
+  }
 };
 
 namespace {
@@ -81,10 +99,7 @@ PageStore& StoreOf(IndexFile& ix) {
   if (!ix.Store) ix.Store = std::make_shared<PageStore>();
   PageStore& s = *ix.Store;
   if (s.Epoch != storeEpoch) {
-    s.Pages.clear();
-    s.Order.clear();
-    s.Bytes = 0;
-    s.Counted = false;
+    s.Clear();
     s.Epoch = storeEpoch;
   }
   return s;
@@ -136,11 +151,15 @@ void Bound(IndexFile& ix, PageStore& s) {
   std::vector<std::pair<int32_t, const uint8_t*>> unwritten;
   std::vector<int32_t> numbers;
   int64_t target = PageCacheLimit;
-  while (!s.Order.empty() && s.Bytes > target) {
-    const int32_t pg = s.Order.front();
-    s.Order.pop_front();
+  while (!s.Pages.empty() && s.Bytes > target) {
+    const bool innerFirst =
+        s.Leaves.empty() || (!s.Inner.empty() && s.InnerBytes > PageCacheLimit / 4 * 3);
+    std::list<int32_t>& from = innerFirst ? s.Inner : s.Leaves;
+    const int32_t pg = from.front();
+    from.pop_front();
     auto it = s.Pages.find(pg);
     s.Bytes -= KeptCost(ix);
+    if (!it->second.Leaf) s.InnerBytes -= KeptCost(ix);
     if (it->second.Dirty) target = PageCacheLimit / 4 * 3;
     gone.push_back(std::move(it->second));
     numbers.push_back(pg);
@@ -157,19 +176,28 @@ void Bound(IndexFile& ix, PageStore& s) {
 void Keep(IndexFile& ix, int32_t pg, const uint8_t* disk, bool dirty) {
   PageStore& s = StoreOf(ix);
   const size_t len = static_cast<size_t>(ix.RecLen);
+  const bool leaf = Get32(disk + 1) == 0;
   auto it = s.Pages.find(pg);
   if (it == s.Pages.end()) {
-    s.Order.push_back(pg);
     KeptPage kept;
     kept.Bytes.assign(disk, disk + len);
     kept.Dirty = dirty;
-    kept.Use = std::prev(s.Order.end());
+    kept.Leaf = leaf;
+    std::list<int32_t>& list = s.ListOf(kept);
+    list.push_back(pg);
+    kept.Use = std::prev(list.end());
     s.Pages.emplace(pg, std::move(kept));
     s.Bytes += KeptCost(ix);
+    if (!leaf) s.InnerBytes += KeptCost(ix);
   } else {
-    std::memcpy(it->second.Bytes.data(), disk, len);
-    it->second.Dirty = it->second.Dirty || dirty;
-    s.Order.splice(s.Order.end(), s.Order, it->second.Use);
+    KeptPage& kept = it->second;
+    std::memcpy(kept.Bytes.data(), disk, len);
+    kept.Dirty = kept.Dirty || dirty;
+    std::list<int32_t>& was = s.ListOf(kept);
+    if (kept.Leaf != leaf) s.InnerBytes += leaf ? -KeptCost(ix) : KeptCost(ix);
+    kept.Leaf = leaf;
+    std::list<int32_t>& list = s.ListOf(kept);
+    list.splice(list.end(), was, kept.Use);
   }
   Bound(ix, s);
 }
@@ -180,7 +208,8 @@ const uint8_t* Kept(IndexFile& ix, int32_t pg) {
   PageStore& s = StoreOf(ix);
   auto it = s.Pages.find(pg);
   if (it == s.Pages.end()) return nullptr;
-  s.Order.splice(s.Order.end(), s.Order, it->second.Use);
+  std::list<int32_t>& list = s.ListOf(it->second);
+  list.splice(list.end(), list, it->second.Use);
   return it->second.Bytes.data();
 }
 
@@ -367,11 +396,7 @@ void AdoptPageCount(IndexFile& ix, uint32_t count) {
 void DropKeptPages(IndexFile& ix) {
   if (!ix.Store) return;
   if (ix.Handle.IsOpen()) WriteKeptPages(ix);
-  PageStore& s = StoreOf(ix);
-  s.Pages.clear();
-  s.Order.clear();
-  s.Bytes = 0;
-  s.Counted = false;
+  StoreOf(ix).Clear();
 }
 
 void WriteKeptPages(IndexFile& ix) {

@@ -141,7 +141,7 @@ void ForgetCachedPages();
 // The bytes of pages each open index may keep between operations; 0 keeps
 // none (every operation then reads the pages it needs from the disk).
 extern int64_t PageCacheLimit;
-inline constexpr int64_t kDefaultPageCacheLimit = int64_t{1} << 20;
+inline constexpr int64_t kDefaultPageCacheLimit = int64_t{512} << 10;
 // Normally set: kept pages are dropped when the change count moved. Tests
 // clear it to show what a station would see if it trusted its pages anyway.
 extern bool CheckChangeCount;
