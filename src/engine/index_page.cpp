@@ -107,9 +107,17 @@ PageStore& StoreOf(IndexFile& ix) {
 
 int64_t KeptCost(const IndexFile& ix) { return int64_t{ix.RecLen} + kKeptPageOverhead; }
 
+// A write that failed while extending the file (disk full) may leave part
+// of a slot at the end: it is cut off, so that the file keeps whole slots.
+void CutToWholeSlots(IndexFile& ix) {
+  int64_t size = 0;
+  if (ix.Handle.Size(size) == platform::io::kOk && size % ix.RecLen != 0) {
+    ix.Handle.SetSize(size - size % ix.RecLen);
+  }
+}
+
 // Writes pages of the index (disk form, sorted by page number), each run of
-// consecutive pages with one write. A write that fails while extending the
-// file cuts it back to its old size, so that it keeps whole slots.
+// consecutive pages with one write.
 void WriteRuns(IndexFile& ix, std::vector<std::pair<int32_t, const uint8_t*>>& pages) {
   std::sort(pages.begin(), pages.end(),
             [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -123,19 +131,19 @@ void WriteRuns(IndexFile& ix, std::vector<std::pair<int32_t, const uint8_t*>>& p
     const uint8_t* data = pages[at].second;
     if (end - at > 1) {
       run.resize((end - at) * len);
-      for (size_t i = at; i < end; ++i) std::memcpy(run.data() + (i - at) * len, pages[i].second, len);
+      for (size_t i = at; i < end; ++i) {
+        std::memcpy(run.data() + (i - at) * len, pages[i].second, len);
+      }
       data = run.data();
     }
-    const int64_t offset = int64_t{first} * ix.RecLen;
-    const size_t bytes = (end - at) * len;
-    int64_t oldSize = -1;
-    ix.Handle.Size(oldSize);
-    IoStatus = ix.Handle.Seek(offset);
-    if (IoStatus == platform::io::kOk) IoStatus = ix.Handle.Write(data, bytes);
-    if (IoStatus != platform::io::kOk && oldSize >= 0 &&
-        offset + static_cast<int64_t>(bytes) > oldSize) {
-      ix.Handle.SetSize(oldSize);
+    // Only this program writes a file it holds alone: no other station's
+    // lock can stand in the way.
+    IoStatus = ix.Handle.Seek(int64_t{first} * ix.RecLen);
+    size_t done = 0;
+    if (IoStatus == platform::io::kOk) {
+      IoStatus = ix.Handle.WriteLockedRange(data, (end - at) * len, &done);
     }
+    if (IoStatus != platform::io::kOk && done > 0) CutToWholeSlots(ix);
     CheckIoStatus(ix, first);
     at = end;
   }
@@ -228,10 +236,19 @@ void ReadPageFromDisk(IndexFile& ix, int32_t pg, uint8_t* p) {
   ++PagesReadFromDisk;
 }
 
-// Writes a page changed by the operation under way; a new page's lock (held
-// since its allocation) goes with the write.
+// Writes a page changed by the operation under way with one write; a new
+// page's lock (held since its allocation) goes with it. No other station's
+// lock can stand in the way: pages are only changed under the header lock,
+// which this program holds, and a page is only locked by the station that
+// allocated it.
 void WritePageThrough(IndexFile& ix, int32_t pg, const uint8_t* disk) {
-  WriteRecordKeepLock(ix, pg, disk);
+  IoStatus = ix.Handle.Seek(int64_t{pg} * ix.RecLen);
+  size_t done = 0;
+  if (IoStatus == platform::io::kOk) {
+    IoStatus = ix.Handle.WriteLockedRange(disk, static_cast<size_t>(ix.RecLen), &done);
+  }
+  if (IoStatus != platform::io::kOk && done > 0) CutToWholeSlots(ix);
+  CheckIoStatus(ix, pg);
   if (HoldsLock(ix, pg)) UnlockRecord(ix, pg);
 }
 
