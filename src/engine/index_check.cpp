@@ -255,6 +255,9 @@ class Checker {
 }  // namespace
 
 IndexCheckResult CheckIndex(IndexFile& index, DataFile* data) {
+  // The check reads the file: pages that ModeExclusive keeps back go there
+  // first.
+  if (index.Handle.IsOpen()) WriteKeptPages(index);
   IndexCheckResult out;
   Checker(index, data, out).Run();
   return out;
