@@ -9,6 +9,8 @@
 
 #include "index_test_util.h"
 #include "platform/registry.h"
+#include "platform/syscall_count.h"
+#include "support/syscall_counts.h"
 
 namespace engine::testing {
 namespace {
@@ -166,7 +168,9 @@ TEST_F(IndexCacheTest, AnotherStationsChangesReachTheKeptPages) {
   ASSERT_EQ(Apply(mine, ix), 0);
   Apply(mine, model);
   EXPECT_GT(KeptPageCount(ix), 0u);
+  const int64_t reads = PagesReadFromDisk;
   ExpectTree(ix, model, mine);
+  EXPECT_EQ(PagesReadFromDisk, reads);
   CloseIndex(ix);
 }
 
@@ -313,6 +317,72 @@ TEST_F(IndexCacheTest, TheSettingSwitchesTheKeepingOff) {
   Apply(steps, model);
   ExpectTree(ix, model, steps);
   EXPECT_EQ(KeptPageCount(ix), 0u);
+  CloseIndex(ix);
+}
+
+// What index operations cost in system calls, by class (reads, writes, lock
+// tests, locks, sizes, others): with every page kept a search reads the
+// header words and nothing else, and a change reads and writes the header
+// under its lock and writes the one page it changed.
+TEST_F(IndexCacheTest, KeptPagesSpareTheSystemCalls) {
+  IndexFile ix;
+  Model model;
+  ASSERT_NO_FATAL_FAILURE(MakeStart(ix, model));
+  IndexFile other;  // another station: its own open file
+  OpenIndex(other, kFile, kKeyLen, false);
+  ASSERT_TRUE(OpOk);
+  struct CallCase {
+    const char* name;
+    std::function<void()> prepare;  // not counted
+    std::function<void()> op;
+    platform::SyscallCounts want;
+  };
+  auto find = [&ix](int n) {
+    std::string k = NumKey(n);
+    int32_t ref = 0;
+    FindKey(ix, ref, k);
+  };
+  auto add = [](IndexFile& f, int n) {
+    std::string k = NumKey(n);
+    AddKey(f, RefOf(n), k);
+  };
+  auto warm = [&] { WalkForward(ix); };
+  const CallCase cases[] = {
+      {"search", warm, [&] { find(102); }, {1, 0, 0, 0, 0, 0}},
+      {"walk step", [&] { find(102); },
+       [&] {
+         int32_t ref = 0;
+         std::string k;
+         NextKey(ix, ref, k);
+       },
+       {1, 0, 0, 0, 0, 0}},
+      // Header lock, header read, the leaf written, the header written and
+      // let go.
+      {"add into a leaf with room", warm, [&] { add(ix, 1); }, {1, 2, 0, 2, 0, 0}},
+      {"delete from a leaf with room", warm,
+       [&] {
+         std::string k = NumKey(1);
+         int32_t ref = RefOf(1);
+         DeleteKey(ix, ref, k);
+       },
+       {1, 2, 0, 2, 0, 0}},
+      // The other station's change drops the kept pages: the root and the
+      // leaf are read again, and the search asks at its end whether the tree
+      // stayed as it was (a lock test and a read of the count).
+      {"search after another station's change", [&] { warm(), add(other, 3); },
+       [&] { find(102); }, {4, 0, 1, 0, 0, 0}},
+      {"add after another station's change", [&] { warm(), add(other, 5); },
+       [&] { add(ix, 7); }, {3, 2, 0, 2, 0, 0}},
+  };
+  for (const CallCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.prepare();
+    const platform::SyscallCounts before = platform::CurrentSyscallCounts();
+    c.op();
+    EXPECT_TRUE(OpOk);
+    EXPECT_EQ(platform::CurrentSyscallCounts() - before, c.want);
+  }
+  CloseIndex(other);
   CloseIndex(ix);
 }
 
