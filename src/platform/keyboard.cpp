@@ -115,6 +115,8 @@ struct State {
   unsigned altCode = 0;
   Clock::time_point lastDigit;
   int altPauseMs = kDefaultAltDigitsPauseMs;
+  // Sees every input event before it is queued (SetInputObserver).
+  void (*observer)(const InputEvent&) = nullptr;
 };
 
 State& S() {
@@ -154,11 +156,9 @@ void CheckAltPause() {
     FinishAltDigits();
 }
 
-void (*inputObserver)(const InputEvent&) = nullptr;
-
 void Route(const InputEvent& e) {
   State& s = S();
-  if (inputObserver) inputObserver(e);
+  if (s.observer) s.observer(e);
   switch (e.type) {
     case InputEvent::kKey:
       if (const int d = AltPadDigit(e.key); d >= 0) {
@@ -338,7 +338,7 @@ bool WaitForInput(int timeoutMs) {
   }
 }
 
-void SetInputObserver(void (*observer)(const InputEvent& event)) { inputObserver = observer; }
+void SetInputObserver(void (*observer)(const InputEvent& event)) { S().observer = observer; }
 
 bool TakeKey(PhysicalKey& key) {
   Poll();
