@@ -18,7 +18,7 @@ namespace keys = console::keys;
 
 char ShowHalf = '1';
 std::string SearchText;
-uint8_t MarkingOn = 0;
+bool MarkingOn = false;
 std::string MarkedKeys;
 void (*BrowseF9)(int32_t key) = nullptr;
 
@@ -462,7 +462,7 @@ void NumberedSource::operator()(std::string& text, int mode, int32_t& key, bool&
 void ResetBrowse() {
   ShowHalf = '1';
   SearchText.clear();
-  MarkingOn = 0;
+  MarkingOn = false;
   MarkedKeys.clear();
   BrowseF9 = nullptr;
 }

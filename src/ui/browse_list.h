@@ -34,8 +34,8 @@ using BrowseSearch = std::function<bool(int32_t& key)>;
 extern char ShowHalf;
 // The characters typed so far for the incremental search.
 extern std::string SearchText;
-// Non-zero: every browse list lets the user mark entries with J.
-extern uint8_t MarkingOn;
+// Set: every browse list lets the user mark entries with J.
+extern bool MarkingOn;
 // The key of every marked entry as 8 zero-filled digits and ";", in the
 // order of marking. Kept from one list to the next.
 extern std::string MarkedKeys;

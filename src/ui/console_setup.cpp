@@ -23,6 +23,7 @@ namespace {
 
 constexpr std::string_view kLargerWindow = "Nagyítsa az ablakot legalább 80 x 25 méretűre!"_cpv;
 
+// The state of this module besides the three above.
 bool setUp = false;
 bool sizeRequested = false;
 // The terminal's byte count right after the notice was drawn: when more was
@@ -64,6 +65,13 @@ void ConsoleSetup() {
   TerminalResizedHook = RedrawAfterResize;
   BeforeWaitHook = KeepNotice;
   noticeShown = false;
+}
+
+void ResetConsoleSetup() {
+  TerminalMode = false;
+  SavedColumns = SavedRows = 0;
+  setUp = sizeRequested = noticeShown = false;
+  bytesAfterNotice = 0;
 }
 
 void ConsoleShutdown() {

@@ -40,6 +40,10 @@ bool ShowUndersizeNotice();
 // The redraw after a resize: the whole screen, then the notice if needed.
 void RedrawAfterResize();
 
+// Back to the state before ConsoleSetup, for tests: not set up, no size
+// asked for, no notice, TerminalMode off, no saved size.
+void ResetConsoleSetup();
+
 // The start-up of the toolkit as a module: mouse detection and the event
 // reader's state, base colour, cursor, window stack, dialogs.
 void StartToolkitModule();

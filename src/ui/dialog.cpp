@@ -16,7 +16,7 @@ namespace ui {
 using namespace text::literals;
 namespace keys = console::keys;
 
-uint8_t DefaultFirst = 0;
+bool DefaultFirst = false;
 
 namespace {
 
@@ -339,16 +339,16 @@ int Prompt(std::string_view text, std::string_view buttons) {
 }
 
 int PromptDefaultFirst(std::string_view text, std::string_view buttons) {
-  const uint8_t old = DefaultFirst;
-  DefaultFirst = 1;
+  const bool old = DefaultFirst;
+  DefaultFirst = true;
   const int r = RunPrompt(text, buttons, false);
   DefaultFirst = old;
   return r;
 }
 
 int PromptTimed(std::string_view text, std::string_view buttons) {
-  const uint8_t old = DefaultFirst;
-  DefaultFirst = 1;
+  const bool old = DefaultFirst;
+  DefaultFirst = true;
   const int r = RunPrompt(text, buttons, true);
   DefaultFirst = old;
   return r;
@@ -551,6 +551,6 @@ void ProgressLine(std::string_view text, long total, long done, int row) {
   console::RefreshScreen();
 }
 
-void ResetDialogs() { DefaultFirst = 0; }
+void ResetDialogs() { DefaultFirst = false; }
 
 }  // namespace ui

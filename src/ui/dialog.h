@@ -22,7 +22,7 @@ namespace ui {
 using KeySet = std::bitset<256>;
 
 // While set, Run draws the first button pressed in (the Enter default).
-extern uint8_t DefaultFirst;
+extern bool DefaultFirst;
 
 // The bytes whose caption gets its first letter as the hot key: digits,
 // ASCII letters and the Hungarian accented letters of code page 852.

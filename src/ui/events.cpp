@@ -21,9 +21,9 @@ uint16_t LastReleased = 0;
 int32_t LastUpTime = 0;
 uint8_t PendingDouble = 0;
 uint8_t PendingRelease = 0;
-uint8_t Dragging = 0;
-uint8_t Moving = 0;
-uint8_t FirstRepeat = 0;
+bool Dragging = false;
+bool Moving = false;
+bool FirstRepeat = false;
 uint8_t LastBarCode = 0;
 void (*FontStepHook)(int direction) = nullptr;
 uint8_t (*KeyBarMouseHook)(uint8_t code) = nullptr;
@@ -162,7 +162,7 @@ uint8_t ReadEvent() {
     while (platform::TakeMouseEvent(ignored)) {
     }
   } else {
-    Dragging = 0;
+    Dragging = false;
     TakeMouseEvent();
     const platform::MouseEvent& e = LastMouseEvent;
     Moving = e.action == platform::kMouseMove;
@@ -182,12 +182,12 @@ uint8_t ReadEvent() {
       if (LastReleased == b && std::abs(HundredthsOfDay() - LastUpTime) < kDoubleClickHundredths &&
           !platform::MouseEventWaiting()) {
         LastReleased = HeldButtons = 0;
-        Dragging = 0;
+        Dragging = false;
         code = 0;
         PendingDouble = b == 1 ? keys::kMouseLeftDouble : keys::kMouseRightDouble;
       }
     } else if (HeldButtons != 0) {
-      Dragging = 0;
+      Dragging = false;
       ApplyCursorMode(CursorMode);
       code = PendingDouble ? PendingDouble : PendingRelease;
       // A release seen at the poll right after the press has no release code
@@ -255,7 +255,7 @@ void Window::GetKey(uint8_t& key) {
   StartTimer(timer);
   do {
     key = 0;
-    OnScrollBar = 0;
+    OnScrollBar = false;
     key = ReadEvent();
     const bool idleRan = key == 0 && IdleCheck(timer);
     if (closing) {
@@ -270,7 +270,7 @@ void Window::GetKey(uint8_t& key) {
     if (key == keys::kMouseLeftHeld || key == keys::kMouseLeftDown || key == keys::kMouseLeftUp) {
       if (!Dragging) {
         dragging = false;
-        FirstRepeat = 1;
+        FirstRepeat = true;
         if (MouseOnCloseBox()) {
           closing = true;
           key = 0;
@@ -282,7 +282,7 @@ void Window::GetKey(uint8_t& key) {
           console::RefreshScreen();
         } else if (key == keys::kMouseLeftDown) {
           key = ScrollBarHit();
-          FirstRepeat = 1;
+          FirstRepeat = true;
         }
       } else if (dragging) {
         if (Moving) {
@@ -295,7 +295,7 @@ void Window::GetKey(uint8_t& key) {
       } else if (ScrollBarHit() != 0) {
         if (key == keys::kMouseLeftDown) {
           key = ScrollBarHit();
-          FirstRepeat = 1;
+          FirstRepeat = true;
         } else {
           key = MouseRepeatDue() ? ScrollBarHit() : 0;
         }
@@ -333,7 +333,7 @@ uint8_t Window::ScrollBarHit() {
   }
   OnScrollBar = r != 0;
   if (r != 0 && r != LastBarCode) {
-    FirstRepeat = 1;
+    FirstRepeat = true;
     LastBarCode = r;
   }
   return r;
@@ -391,7 +391,7 @@ bool MouseRepeatDue() {
   Timer t;
   StartTimer(t);
   while (ElapsedHundredths(t) <= delay && ElapsedHundredths(t) >= 0) Time().Sleep(10);
-  FirstRepeat = 0;
+  FirstRepeat = false;
   TakeMouseEvent();
   return !platform::KeyStrokeReady() && LastMouseEvent.buttons == HeldButtons &&
          LastMouseEvent.action != platform::kMouseMove;
@@ -445,7 +445,8 @@ void ResetEvents() {
   HeldButtons = LastReleased = 0;
   LastUpTime = 0;
   PendingDouble = PendingRelease = 0;
-  Dragging = Moving = FirstRepeat = LastBarCode = 0;
+  Dragging = Moving = FirstRepeat = false;
+  LastBarCode = 0;
   FontStepHook = nullptr;
   KeyBarMouseHook = nullptr;
   TerminalResizedHook = nullptr;

@@ -40,9 +40,9 @@ extern uint16_t LastReleased;
 extern int32_t LastUpTime;   // hundredths of the day of the last button-up
 extern uint8_t PendingDouble;
 extern uint8_t PendingRelease;
-extern uint8_t Dragging;     // the button was already down at the previous poll
-extern uint8_t Moving;       // the last event was a move
-extern uint8_t FirstRepeat;  // the next auto-repeat waits the long delay
+extern bool Dragging;        // the button was already down at the previous poll
+extern bool Moving;          // the last event was a move
+extern bool FirstRepeat;     // the next auto-repeat waits the long delay
 extern uint8_t LastBarCode;
 
 // Two presses of one button closer than this many hundredths are a double click.

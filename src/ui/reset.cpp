@@ -2,6 +2,7 @@
 
 #include "settings/reset.h"
 #include "ui/browse_list.h"
+#include "ui/console_setup.h"
 #include "ui/dialog.h"
 #include "ui/events.h"
 #include "ui/key_bar.h"
@@ -16,6 +17,7 @@ void ResetLayers() {
   ResetDialogs();
   ResetKeyBars();
   ResetBrowse();
+  ResetConsoleSetup();
 }
 
 }  // namespace ui

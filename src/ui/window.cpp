@@ -4,8 +4,8 @@
 
 namespace ui {
 
-uint8_t MousePresent = 0;
-uint8_t MouseVisible = 0;
+bool MousePresent = false;
+bool MouseVisible = false;
 int16_t MouseX = 1;
 int16_t MouseY = 1;
 int16_t CursorMode = 1;
@@ -29,11 +29,11 @@ bool OnScreen(int x, int y) { return x >= 1 && y >= 1 && x <= ScreenW() && y <= 
 // --- Pointer and cursor -----------------------------------------------------
 
 void HideMouse() {
-  if (MousePresent && MouseVisible) MouseVisible = 0;
+  if (MousePresent && MouseVisible) MouseVisible = false;
 }
 
 void ShowMouse() {
-  if (MousePresent) MouseVisible = 1;
+  if (MousePresent) MouseVisible = true;
 }
 
 void SetMousePos(int x, int y) {
@@ -104,7 +104,7 @@ void Region::SetRegion(int left, int top, int right, int bottom) {
   y1 = static_cast<int16_t>(top);
   x2 = static_cast<int16_t>(right);
   y2 = static_cast<int16_t>(bottom);
-  inclusive = 0;
+  inclusive = false;
 }
 
 void Region::GetRegion(int& left, int& right, int& top, int& bottom) const {
@@ -250,12 +250,12 @@ void Window::SetBodyAttr(uint8_t a) {
 }
 
 void Window::ShowHBar(int offset) {
-  HBar = 1;
+  HBar = true;
   HBarOffset = static_cast<int16_t>(offset);
 }
 
 void Window::ShowVBar(int offset) {
-  VBar = 1;
+  VBar = true;
   VBarOffset = static_cast<int16_t>(offset);
 }
 
@@ -590,8 +590,8 @@ void StartToolkit() {
 
 void ResetToolkit() {
   BaseColour = 0x07;
-  MousePresent = 0;
-  MouseVisible = 0;
+  MousePresent = false;
+  MouseVisible = false;
   MouseX = MouseY = 1;
   CursorMode = 1;
   TopWindow = nullptr;

@@ -26,8 +26,8 @@ namespace ui {
 // Whether a mouse is there (a terminal that reports the mouse), and whether
 // its pointer counts as shown. A terminal draws its own pointer, so showing
 // and hiding only keep these flags for the rules that depend on them.
-extern uint8_t MousePresent;
-extern uint8_t MouseVisible;
+extern bool MousePresent;
+extern bool MouseVisible;
 // The pointer position, 1-based.
 extern int16_t MouseX;
 extern int16_t MouseY;
@@ -48,7 +48,7 @@ void ApplyCursorMode(int m);
 // was shown before. Every drawing operation of the toolkit is bracketed so.
 class PointerHidden {
  public:
-  PointerHidden() : wasVisible_(MouseVisible != 0) { HideMouse(); }
+  PointerHidden() : wasVisible_(MouseVisible) { HideMouse(); }
   ~PointerHidden() {
     if (wasVisible_) ShowMouse();
   }
@@ -69,7 +69,7 @@ struct ScreenState {
   uint8_t attr = 0x07;
   int16_t mouseX = 1;
   int16_t mouseY = 1;
-  uint8_t mouseVisible = 0;
+  bool mouseVisible = false;
   int16_t cursorMode = 1;
 };
 
@@ -81,10 +81,10 @@ void RestoreScreenState(const ScreenState& state);
 // A rectangle of the screen, the base of every on-screen object.
 struct Region {
   int16_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-  uint8_t inclusive = 0;  // whether the mouse tests count the border as inside
+  bool inclusive = false;  // whether the mouse tests count the border as inside
 
   void SetRegion(int left, int top, int right, int bottom);
-  void SetInclusive() { inclusive = 1; }
+  void SetInclusive() { inclusive = true; }
   // Note the order: both columns, then both rows.
   void GetRegion(int& left, int& right, int& top, int& bottom) const;
 
@@ -140,7 +140,7 @@ class Window : public Region {
   void SetVThumb(int pos, int total);
   // State 0 shows "[■]", 1 "[*]"; drawn only when forced or changed.
   void DrawCloseBox(int state, bool force);
-  void MakeFixed() { Movable = 0; }
+  void MakeFixed() { Movable = false; }
   bool MouseOnCloseBox() const;
   // The key code for a pointer on a scroll bar, or 0.
   uint8_t ScrollBarHit();
@@ -154,13 +154,13 @@ class Window : public Region {
   uint8_t BodyAttr = 0;
   std::unique_ptr<console::CellBuffer> Background;
   ScreenState Saved;
-  uint8_t HBar = 0;
+  bool HBar = false;
   int16_t HBarOffset = 0;
-  uint8_t VBar = 0;
+  bool VBar = false;
   int16_t VBarOffset = 0;
-  uint8_t Movable = 1;
+  bool Movable = true;
   uint8_t CloseBoxState = 1;
-  uint8_t OnScrollBar = 0;
+  bool OnScrollBar = false;
   uint8_t VTrackChar = 0;
   uint8_t HTrackChar = 0;
 
