@@ -170,4 +170,6 @@ bool OpenWithShell(std::string_view file, std::string_view parameters) {
 
 platform::IoCode LastLaunchError() { return lastLaunchError; }
 
+void ResetProgramLaunch() { lastLaunchError = io::kOk; }
+
 }  // namespace files

@@ -65,6 +65,8 @@ bool OpenWithShell(std::string_view file, std::string_view parameters);
 // 0 when the last RunProgram* call started its program (or changed folder),
 // otherwise the I/O code of why nothing ran.
 platform::IoCode LastLaunchError();
+// LastLaunchError back to 0, its value before the first launch (for tests).
+void ResetProgramLaunch();
 
 // The program search alone: the DOS path of the program file, empty when
 // the search finds none.
