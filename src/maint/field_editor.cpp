@@ -15,16 +15,16 @@
 
 namespace maint {
 
-uint8_t UpperInput = 1;
-uint8_t LeaveAtEdges = 0;
-uint8_t InsertDefault = 0;
-uint8_t SwapFieldColours = 1;
+bool UpperInput = true;
+bool LeaveAtEdges = false;
+bool InsertDefault = false;
+bool SwapFieldColours = true;
 
 void ResetFieldEditor() {
-  UpperInput = 1;
-  LeaveAtEdges = 0;
-  InsertDefault = 0;
-  SwapFieldColours = 1;
+  UpperInput = true;
+  LeaveAtEdges = false;
+  InsertDefault = false;
+  SwapFieldColours = true;
 }
 
 namespace editor_parts {

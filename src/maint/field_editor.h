@@ -24,15 +24,15 @@ namespace maint {
 
 // Switches read by the editors (start-up values in brackets).
 // [on] Typed letters are upper-cased (code page 852); so is a pasted text.
-extern uint8_t UpperInput;
+extern bool UpperInput;
 // [off] Left at the first position leaves the field with Up; Right past the
 // last character, or typing into the last place, leaves it with Enter.
-extern uint8_t LeaveAtEdges;
+extern bool LeaveAtEdges;
 // [off] Kind C fields without fixed picture characters start in insert state
 // and Ins toggles it; when off they overwrite and Ins inserts a blank.
-extern uint8_t InsertDefault;
+extern bool InsertDefault;
 // [on] The box is drawn with foreground and background swapped.
-extern uint8_t SwapFieldColours;
+extern bool SwapFieldColours;
 
 // Puts the switches back to their start-up values.
 void ResetFieldEditor();

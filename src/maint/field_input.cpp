@@ -57,9 +57,9 @@ void InputField(FieldDef& field, const ui::KeySet& keys, uint8_t& key, std::span
 
   do {
     std::string text = InputEditText(field, work);
-    const uint8_t formerUpper = UpperInput;
+    const bool formerUpper = UpperInput;
     if (field.Upper) {
-      UpperInput = 1;
+      UpperInput = true;
       if (field.Kind == 'C') text = text::UpperOem(text);
     }
     EditField(text, field.Kind, field.Width, field.Decimals, field.SignFlag != 0, field.Picture,

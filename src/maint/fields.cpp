@@ -16,15 +16,15 @@ namespace maint {
 using namespace text::literals;
 
 MaintContext* CurrentContext = nullptr;
-uint8_t RepairMode = 0;
-uint8_t FixedColumns = 1;
-uint8_t HideRowMark = 0;
+bool RepairMode = false;
+bool FixedColumns = true;
+bool HideRowMark = false;
 
 void ResetFieldModel() {
   CurrentContext = nullptr;
-  RepairMode = 0;
-  FixedColumns = 1;
-  HideRowMark = 0;
+  RepairMode = false;
+  FixedColumns = true;
+  HideRowMark = false;
 }
 
 FieldDef* FieldByNumber(MaintContext& context, int n) {

@@ -215,11 +215,11 @@ class MaintContext {
 // The context all maintenance operations work on (none: null).
 extern MaintContext* CurrentContext;
 // Set by a host that offers general record repair (cleared at start-up).
-extern uint8_t RepairMode;
-// List columns padded to fixed positions (1 at start-up).
-extern uint8_t FixedColumns;
-// No row colour mark in list lines (0 at start-up).
-extern uint8_t HideRowMark;
+extern bool RepairMode;
+// List columns padded to fixed positions (on at start-up).
+extern bool FixedColumns;
+// No row colour mark in list lines (off at start-up).
+extern bool HideRowMark;
 
 // The field with number n (1-based) of the context's list; null when n is
 // outside the list. The forms without a context use CurrentContext.

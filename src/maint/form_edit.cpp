@@ -28,8 +28,8 @@ uint8_t Form::EditFormField() {
   FormField& f = *CurrentField;
   ui::KeySet exits = FormNavKeys() | f.ExitKeys;
   if (!f.Choices.empty()) exits.set(keys::kF1);
-  const uint8_t upperInput = UpperInput;
-  UpperInput = 0;
+  const bool upperInput = UpperInput;
+  UpperInput = false;
   const uint8_t attr = console::GetTextAttr();
   // The editor places the box by the field's position inside the frame.
   console::SetTextWindow(InsideLeft(), InsideTop(), ui::IsBlankStyle(FrameStyle) ? x2 : x2 - 1,
@@ -42,14 +42,14 @@ uint8_t Form::EditFormField() {
   do {
     const std::string before = edit;
     clickOnField = false;
-    SwapFieldColours = 0;
+    SwapFieldColours = false;
     console::SetTextAttr(ui::ResolveColour(ui::FieldFocusColour));
     // A scrolling text's picture is only its box: the editor scrolls a text
     // given without one.
     EditField(edit, static_cast<char>(f.Kind), f.Width, f.Decimals, f.SignPlace != 0,
               f.Scrolls() ? std::string_view() : std::string_view(f.Picture), f.Column, f.Row,
               exits, key);
-    SwapFieldColours = 1;
+    SwapFieldColours = true;
 
     // A click ends the edit: on the default button it is F10, on a button of
     // Esc it is Esc, anywhere else Enter. A press on another field keeps the

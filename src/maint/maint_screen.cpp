@@ -20,13 +20,13 @@ namespace maint {
 
 using namespace text::literals;
 
-uint8_t StatusShown = 1;
+bool StatusShown = true;
 const std::string kMaintLegend = "Rögzit Javit Ins-új Töröl Keres Csop.jav F7-Szürö Esc-ki"_cp;
 const std::string kStoreLegend = "F10-tárolás Esc-kilépés"_cp;
 const std::string kAddLegend = "F10-tárolás Esc-rögzités_vége"_cp;
 
 void ResetMaintScreen() {
-  StatusShown = 1;
+  StatusShown = true;
   lists::ResetRecordLists();
 }
 

@@ -21,8 +21,8 @@
 
 namespace maint {
 
-// The status of the current context is shown (1 at start-up).
-extern uint8_t StatusShown;
+// The status of the current context is shown (on at start-up).
+extern bool StatusShown;
 // The legend of the main loop's list, and the legends of its forms.
 extern const std::string kMaintLegend;
 extern const std::string kStoreLegend;   // "F10-tárolás Esc-kilépés"

@@ -226,7 +226,7 @@ bool OpenMaintContext(MaintContext& context, std::string_view openString, EventH
   }
   if (context.SourceName.size() > 20) context.SourceName.resize(20);
 
-  SectionReader reader(context, RepairMode != 0);
+  SectionReader reader(context, RepairMode);
   std::string line;
   while (DecodeParamLine(bytes, pos, line)) {
     if (!line.empty() && line[0] == '*') break;

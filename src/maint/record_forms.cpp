@@ -277,8 +277,8 @@ uint8_t NewRecord(std::span<uint8_t> work, std::string_view legend, ui::KeySet a
                   ui::KeySet cancel) {
   MaintContext& c = *CurrentContext;
   uint8_t key = 0;
-  const uint8_t status = StatusShown;
-  StatusShown = 0;
+  const bool status = StatusShown;
+  StatusShown = false;
   {
     PlacedForm form(FormPlace::kNew, "");
     EnterRecord(key, work, legend, accept, cancel);
@@ -311,8 +311,8 @@ uint8_t AddRecords(std::span<uint8_t> work, std::string_view legend, ui::KeySet 
 
 void EditFilter(std::span<uint8_t> work) {
   MaintContext& c = *CurrentContext;
-  const uint8_t upper = UpperInput;
-  UpperInput = 0;
+  const bool upper = UpperInput;
+  UpperInput = false;
   c.FilterRecord.assign(static_cast<size_t>(std::max<int>(c.WorkLen, 0)), 0);
   ClearWorkRecord(c.Fields, c.FilterRecord);
   for (FieldDef& f : c.Fields) {

@@ -18,13 +18,13 @@ namespace maint {
 
 using namespace text::literals;
 
-uint8_t WordMode = 0;
-uint8_t StopAtFirst = 1;
+bool WordMode = false;
+bool StopAtFirst = true;
 int32_t ScanStartRecord = 0;
 
 void ResetRecordScan() {
-  WordMode = 0;
-  StopAtFirst = 1;
+  WordMode = false;
+  StopAtFirst = true;
   ScanStartRecord = 0;
 }
 

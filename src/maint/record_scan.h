@@ -35,10 +35,10 @@ namespace maint {
 
 // Switches of the scans (start-up values in brackets).
 // [off] Word mode: every blank-separated word of the pattern must occur.
-extern uint8_t WordMode;
+extern bool WordMode;
 // [on] While off, hits below ScanStartRecord are passed over by the pick
 // list of hits.
-extern uint8_t StopAtFirst;
+extern bool StopAtFirst;
 // [0] See StopAtFirst; set only by a host.
 extern int32_t ScanStartRecord;
 

@@ -1,17 +1,23 @@
 #include "maint/reset.h"
 
-#include "lists/reset.h"
+#include "files/reset.h"
 #include "maint/field_editor.h"
 #include "maint/fields.h"
+#include "maint/maint_screen.h"
 #include "maint/param_file.h"
+#include "maint/record_scan.h"
+#include "maint/record_store.h"
 
 namespace maint {
 
 void ResetLayers() {
-  lists::ResetLayers();
+  files::ResetLayers();
   ResetFieldModel();
   ResetParamFile();
   ResetFieldEditor();
+  ResetRecordScan();
+  ResetRecordStore();
+  ResetMaintScreen();
 }
 
 }  // namespace maint

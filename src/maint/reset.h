@@ -3,10 +3,11 @@
 
 namespace maint {
 
-// Puts the modules of the layers below (lists::ResetLayers; files keeps no
-// module state) and then those of this layer (the field model, the parameter
-// file switches, the field editor) back to their state before start-up. The
-// terminal, the drive table and the working folder are left as they are.
+// Puts the modules of the layers below (files::ResetLayers) and then those of
+// this layer (the field model, the parameter file switches, the field editor,
+// the scan switches, the record store's switch, the record screen's status
+// line) back to their state before start-up. The terminal, the drive table
+// and the working folder are left as they are.
 void ResetLayers();
 
 }  // namespace maint
