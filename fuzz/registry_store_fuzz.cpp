@@ -37,9 +37,9 @@ bool SameIgnoringAsciiCase(std::string_view a, std::string_view b) {
 }
 
 bool SameValue(const RegistryValue& a, const RegistryValue& b) {
-  if (a.type != b.type) return false;
-  if (a.type == RegistryValue::Type::Text) return a.text == b.text;
-  if (a.type == RegistryValue::Type::Number) return a.number == b.number;
+  if (a.Type != b.Type) return false;
+  if (a.Type == RegistryValue::ValueType::Text) return a.Text == b.Text;
+  if (a.Type == RegistryValue::ValueType::Number) return a.Number == b.Number;
   return true;
 }
 
@@ -61,9 +61,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)doc.KeyExists(key);
 
   RegistryValue v;
-  v.type = (text.size() % 2) ? RegistryValue::Type::Text : RegistryValue::Type::Number;
-  v.text = text;
-  v.number = static_cast<uint32_t>(text.size() * 2654435761u);
+  v.Type = (text.size() % 2) ? RegistryValue::ValueType::Text : RegistryValue::ValueType::Number;
+  v.Text = text;
+  v.Number = static_cast<uint32_t>(text.size() * 2654435761u);
   doc.Set(key, name, v);
 
   RegistryDocument back = RegistryDocument::Parse(doc.Serialize());

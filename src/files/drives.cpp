@@ -44,8 +44,8 @@ std::string HostRootOf(char letter) {
 bool IsNetworkMountPoint(const std::string& hostRoot, std::string* source = nullptr) {
   if (hostRoot.empty()) return false;
   for (const auto& m : platform::FstabNetworkMounts())
-    if (m.mountPoint == hostRoot) {
-      if (source) *source = m.source;
+    if (m.MountPoint == hostRoot) {
+      if (source) *source = m.Source;
       return true;
     }
   return false;
@@ -178,8 +178,8 @@ bool RememberedNetworkDrives(std::vector<std::string>& entries) {
   const auto mounts = platform::FstabNetworkMounts();
   for (const auto& d : platform::DriveTable())
     for (const auto& m : mounts)
-      if (m.mountPoint == d.hostRoot) {
-        const std::string remote = platform::Utf8ToName(platform::WindowsRemoteName(m.source),
+      if (m.MountPoint == d.hostRoot) {
+        const std::string remote = platform::Utf8ToName(platform::WindowsRemoteName(m.Source),
                                                         platform::NameCode::Cp852);
         entries.push_back(std::string(1, d.letter) + ": " + remote);
         break;

@@ -62,16 +62,16 @@ std::string Osc52Sequence(std::string_view utf8);
 class MemoryClipboard : public Clipboard {
  public:
   bool Put(std::string_view utf8) override {
-    ++puts;
-    if (fail) return false;
-    text = std::string(utf8);
+    ++Puts;
+    if (Fail) return false;
+    Text = std::string(utf8);
     return true;
   }
-  std::string Get() override { return fail ? std::string() : text; }
+  std::string Get() override { return Fail ? std::string() : Text; }
 
-  std::string text;
-  bool fail = false;
-  int puts = 0;
+  std::string Text;
+  bool Fail = false;
+  int Puts = 0;
 };
 
 }  // namespace platform

@@ -102,10 +102,10 @@ bool HoldsCurrentFolder(const std::string& folder, bool allDrives) {
 // The last name of a DOS path as it was written (for a new name's case).
 bool RequestedLastName(DosName path, std::string& name) {
   detail::ParsedPath parsed;
-  if (detail::ParseDosPath(path, false, parsed) || parsed.names.empty() ||
-      parsed.names.back() == "..")
+  if (detail::ParseDosPath(path, false, parsed) || parsed.Names.empty() ||
+      parsed.Names.back() == "..")
     return false;
-  name = parsed.names.back();
+  name = parsed.Names.back();
   return true;
 }
 
@@ -173,7 +173,7 @@ IoCode FindFirst(DosName pattern, uint8_t attributes, DirSearch& search, DirEntr
   HostPath folder;
   if (IoCode rc = detail::ResolveParsed(parsed, folder)) return rc;
   if (!folder.exists || !IsFolder(folder.path)) return io::kPathNotFound;
-  if (!parsed.hasPattern) return io::kFileNotFound;
+  if (!parsed.HasPattern) return io::kFileNotFound;
 
   DIR* dir = opendir(folder.path.c_str());
   if (!dir) return LastError();
@@ -193,7 +193,7 @@ IoCode FindFirst(DosName pattern, uint8_t attributes, DirSearch& search, DirEntr
     found.push_back({FoldedName(hostName), std::string(hostName), std::move(e)});
   };
   auto consider = [&](std::string_view hostName, const std::string& path) {
-    if (!MatchesDosPattern(hostName, parsed.pattern)) return;
+    if (!MatchesDosPattern(hostName, parsed.Pattern)) return;
     struct stat st;
     if (!StatOf(path, st)) return;  // gone meanwhile
     add(hostName, EntryPlace{&path}, st);
@@ -206,7 +206,7 @@ IoCode FindFirst(DosName pattern, uint8_t attributes, DirSearch& search, DirEntr
   while (dirent* d = readdir(dir)) {
     std::string_view n = d->d_name;
     if (n == "." || n == "..") continue;
-    if (!MatchesDosPattern(n, parsed.pattern)) continue;
+    if (!MatchesDosPattern(n, parsed.Pattern)) continue;
     struct stat st;
     if (!StatAt(dfd, d->d_name, st)) continue;  // gone meanwhile
     add(n, EntryPlace{nullptr, dfd, d->d_name, readOnlyMount, me}, st);

@@ -195,16 +195,16 @@ IoCode ParseDosPath(DosName in, bool lastIsPattern, ParsedPath& out) {
   out = ParsedPath{};
   std::string_view text = in.text;
   if (text.empty()) return io::kPathNotFound;
-  out.drive = S().current;
+  out.Drive = S().current;
   if (text.size() >= 2 && text[1] == ':') {
-    out.drive = UpperLetter(text[0]);
-    out.driveGiven = true;
-    if (out.drive == 0) return io::kInvalidName;
+    out.Drive = UpperLetter(text[0]);
+    out.DriveGiven = true;
+    if (out.Drive == 0) return io::kInvalidName;
     text.remove_prefix(2);
   } else if (text.size() >= 2 && IsSeparator(text[0]) && IsSeparator(text[1])) {
     return io::kPathNotFound;  // a network name (\\server\share) has no drive here
   }
-  out.absolute = !text.empty() && IsSeparator(text[0]);
+  out.Absolute = !text.empty() && IsSeparator(text[0]);
 
   // The names, as UTF-8; ".." kept as a step up.
   std::vector<std::string> names;
@@ -232,27 +232,27 @@ IoCode ParseDosPath(DosName in, bool lastIsPattern, ParsedPath& out) {
       if (raw.empty()) continue;
     }
     if (pattern) {
-      out.pattern = NameToUtf8(raw, in.code);
-      out.hasPattern = true;
+      out.Pattern = NameToUtf8(raw, in.code);
+      out.HasPattern = true;
     } else {
       names.push_back(NameToUtf8(raw, in.code));
     }
   }
-  out.names = std::move(names);
+  out.Names = std::move(names);
   return io::kOk;
 }
 
 IoCode ResolveParsed(const ParsedPath& in, HostPath& out) {
   State& s = S();
   out = HostPath{};
-  if (in.drive < 'A' || in.drive > 'Z' || !s.drives[in.drive - 'A'].present)
+  if (in.Drive < 'A' || in.Drive > 'Z' || !s.drives[in.Drive - 'A'].present)
     return io::kPathNotFound;
-  const Drive& d = s.drives[in.drive - 'A'];
-  out.drive = in.drive;
+  const Drive& d = s.drives[in.Drive - 'A'];
+  out.drive = in.Drive;
 
   std::vector<std::string> logical;
-  if (!in.absolute) logical = d.folder;
-  for (const auto& n : in.names) {
+  if (!in.Absolute) logical = d.folder;
+  for (const auto& n : in.Names) {
     if (n == "..") {
       if (!logical.empty()) logical.pop_back();  // never above the root
     } else {
@@ -382,7 +382,7 @@ std::string CurrentFolder(char letter, NameCode code) {
 IoCode ChangeFolder(DosName path) {
   detail::ParsedPath parsed;
   if (IoCode rc = detail::ParseDosPath(path, false, parsed)) return rc;
-  if (!DrivePresent(parsed.drive)) return io::kInvalidDrive;
+  if (!DrivePresent(parsed.Drive)) return io::kInvalidDrive;
   HostPath hp;
   if (IoCode rc = detail::ResolveParsed(parsed, hp)) return rc;
   if (!hp.exists || !IsFolder(hp.path)) return io::kPathNotFound;

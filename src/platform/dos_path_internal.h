@@ -11,12 +11,12 @@
 namespace platform::detail {
 
 struct ParsedPath {
-  char drive = 0;
-  bool driveGiven = false;
-  bool absolute = false;
-  std::vector<std::string> names;  // UTF-8; ".." for a step up
-  bool hasPattern = false;
-  std::string pattern;  // the last name, unchanged, when lastIsPattern
+  char Drive = 0;
+  bool DriveGiven = false;
+  bool Absolute = false;
+  std::vector<std::string> Names;  // UTF-8; ".." for a step up
+  bool HasPattern = false;
+  std::string Pattern;  // the last name, unchanged, when HasPattern
 };
 
 // Splits a DOS path into drive and names and checks every character. With

@@ -213,24 +213,24 @@ bool ParseFtpEndpoint(std::string_view text, FtpEndpoint& out) {
   if (!text.empty() && text.front() == '[') {
     const size_t close = text.find(']');
     if (close == std::string_view::npos) return false;
-    result.host = std::string(text.substr(1, close - 1));
+    result.Host = std::string(text.substr(1, close - 1));
     rest = text.substr(close + 1);
     if (!rest.empty() && rest.front() != ':') return false;
   } else {
     const size_t colon = text.find(':');
     // More than one colon without brackets: a bare IPv6 address.
     if (colon != std::string_view::npos && text.find(':', colon + 1) != std::string_view::npos) {
-      result.host = std::string(text);
+      result.Host = std::string(text);
     } else {
-      result.host = std::string(text.substr(0, colon));
+      result.Host = std::string(text.substr(0, colon));
       if (colon != std::string_view::npos) rest = text.substr(colon);
     }
   }
-  if (result.host.empty()) return false;
-  for (char c : result.host)
+  if (result.Host.empty()) return false;
+  for (char c : result.Host)
     if (static_cast<unsigned char>(c) <= ' ' || c == '/' || c == '@' || c == '[' || c == ']')
       return false;
-  if (!rest.empty() && !ParsePort(rest.substr(1), result.port)) return false;
+  if (!rest.empty() && !ParsePort(rest.substr(1), result.Port)) return false;
   out = result;
   return true;
 }
@@ -252,14 +252,14 @@ bool ParseFtpTlsMode(std::string_view text, FtpTlsMode& mode) {
 FtpTls FtpTlsFromEnvironment() {
   FtpTls tls;
   if (const char* value = std::getenv("VFRIS_TLS"); value && *value)
-    if (!ParseFtpTlsMode(value, tls.mode)) tls.mode = FtpTlsMode::kRequire;
-  if (const char* value = std::getenv("VFRIS_CAFILE"); value && *value) tls.caFile = value;
+    if (!ParseFtpTlsMode(value, tls.Mode)) tls.Mode = FtpTlsMode::kRequire;
+  if (const char* value = std::getenv("VFRIS_CAFILE"); value && *value) tls.CaFile = value;
   return tls;
 }
 
 FtpEndpoint FtpServerFromEnvironment(std::string_view defaultHost) {
   FtpEndpoint server;
-  server.host = std::string(defaultHost);
+  server.Host = std::string(defaultHost);
   if (const char* value = std::getenv("VFRIS_SERVER"); value && *value) {
     FtpEndpoint fromEnv;
     if (ParseFtpEndpoint(value, fromEnv)) server = fromEnv;
@@ -299,18 +299,18 @@ bool FtpSession::Open() {
 #endif
   curl_easy_setopt(curl, CURLOPT_PROXY, "");
   curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
-  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, timeouts_.connectSeconds);
-  impl_->watch.stallSeconds = timeouts_.stallSeconds;
+  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, timeouts_.ConnectSeconds);
+  impl_->watch.stallSeconds = timeouts_.StallSeconds;
   curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, CheckStall);
   curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &impl_->watch);
-  curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, timeouts_.stallSeconds);
+  curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, timeouts_.StallSeconds);
   curl_easy_setopt(curl, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_SINGLECWD));
   curl_easy_setopt(curl, CURLOPT_FTP_USE_EPSV, 1L);
   curl_easy_setopt(curl, CURLOPT_TRANSFERTEXT, 0L);
   curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kBufferSize);
   curl_easy_setopt(curl, CURLOPT_TCP_KEEPALIVE, 1L);
-  switch (tls_.mode) {
+  switch (tls_.Mode) {
     case FtpTlsMode::kTry:
       curl_easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_TRY));
       curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 0L);
@@ -320,7 +320,7 @@ bool FtpSession::Open() {
       curl_easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
       curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
       curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-      if (!tls_.caFile.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, tls_.caFile.c_str());
+      if (!tls_.CaFile.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, tls_.CaFile.c_str());
       break;
     case FtpTlsMode::kOff:
       curl_easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_NONE));
@@ -353,7 +353,7 @@ bool FtpSession::Perform(const std::string& url) {
     return true;
   }
   if (impl_->watch.stalled)
-    Fail("no data moved for " + std::to_string(timeouts_.stallSeconds) + " seconds");
+    Fail("no data moved for " + std::to_string(timeouts_.StallSeconds) + " seconds");
   else
     Fail(impl_->errorBuffer[0] ? impl_->errorBuffer : curl_easy_strerror(rc));
   return false;
@@ -388,16 +388,16 @@ bool FtpSession::Connect(const FtpEndpoint& server, std::string_view user,
     return false;
   }
   CURL* curl = impl_->curl;
-  const bool ipv6 = server.host.find(':') != std::string::npos;
-  base_ = "ftp://" + (ipv6 ? "[" + server.host + "]" : server.host) + ":" +
-          std::to_string(server.port) + "/";
+  const bool ipv6 = server.Host.find(':') != std::string::npos;
+  base_ = "ftp://" + (ipv6 ? "[" + server.Host + "]" : server.Host) + ":" +
+          std::to_string(server.Port) + "/";
   const std::string userText(user), passwordText(password);
   curl_easy_setopt(curl, CURLOPT_USERNAME, userText.c_str());
   curl_easy_setopt(curl, CURLOPT_PASSWORD, passwordText.c_str());
   curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, DiscardBody);
   bool ok = Perform(base_);
-  if (!ok && tls_.mode == FtpTlsMode::kTry && !impl_->watch.stalled &&
+  if (!ok && tls_.Mode == FtpTlsMode::kTry && !impl_->watch.stalled &&
       TlsMayBeAtFault(impl_->lastCode)) {
     const std::string firstError = lastError_;
     curl_easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_NONE));

@@ -36,8 +36,8 @@ namespace platform {
 
 // Where the server is.
 struct FtpEndpoint {
-  std::string host;  // a name, an IPv4 address or an IPv6 address (no brackets)
-  uint16_t port = 21;
+  std::string Host;  // a name, an IPv4 address or an IPv6 address (no brackets)
+  uint16_t Port = 21;
 };
 
 // Reads "host" or "host:port" ("[v6address]" or "[v6address]:port" for IPv6).
@@ -58,7 +58,7 @@ enum class FtpTlsMode {
   // without it.
   kTry,
   // TLS for the commands and the data, the certificate checked against the
-  // system's certificate store or caFile, and the server's name or address
+  // system's certificate store or CaFile, and the server's name or address
   // against the certificate. Without it there is no connection.
   kRequire,
   // Plain FTP only.
@@ -66,8 +66,8 @@ enum class FtpTlsMode {
 };
 
 struct FtpTls {
-  FtpTlsMode mode = FtpTlsMode::kTry;
-  std::string caFile;  // for kRequire: the certificates to trust instead of the system's
+  FtpTlsMode Mode = FtpTlsMode::kTry;
+  std::string CaFile;  // for kRequire: the certificates to trust instead of the system's
 };
 
 // Reads a mode: "try", "require" or "off", letters without regard to case.
@@ -81,8 +81,8 @@ FtpTls FtpTlsFromEnvironment();
 
 // How long a session waits.
 struct FtpTimeouts {
-  long connectSeconds = 10;  // reaching the server and logging in
-  long stallSeconds = 15;    // no byte moving, on either connection
+  long ConnectSeconds = 10;  // reaching the server and logging in
+  long StallSeconds = 15;    // no byte moving, on either connection
 };
 
 class FtpSession {

@@ -24,11 +24,11 @@ std::string Setting(const std::string& set, const char* variable, const char* fa
   return fallback;
 }
 
-std::string FstabPath() { return Setting(config.fstab, "DRIVES_FSTAB", "/etc/fstab"); }
+std::string FstabPath() { return Setting(config.Fstab, "DRIVES_FSTAB", "/etc/fstab"); }
 std::string MountTablePath() {
-  return Setting(config.mountTable, "DRIVES_MOUNTINFO", "/proc/self/mountinfo");
+  return Setting(config.MountTable, "DRIVES_MOUNTINFO", "/proc/self/mountinfo");
 }
-std::string MountCommand() { return Setting(config.mountCommand, "DRIVES_MOUNT", "mount"); }
+std::string MountCommand() { return Setting(config.MountCommand, "DRIVES_MOUNT", "mount"); }
 
 // fstab and mountinfo write blanks, tabs, newlines and backslashes of a
 // field as three octal digits after a backslash ("\040").
@@ -144,11 +144,11 @@ std::vector<NetworkMount> FstabNetworkMounts() {
     const auto f = Fields(line);
     if (f.size() < 3 || !IsNetworkFsType(f[2])) continue;
     NetworkMount m;
-    m.source = DecodeOctal(f[0]);
-    m.mountPoint = DecodeOctal(f[1]);
-    if (m.mountPoint.empty() || m.mountPoint[0] != '/') continue;
-    m.mountPoint = NormalFolder(m.mountPoint);
-    m.type = f[2];
+    m.Source = DecodeOctal(f[0]);
+    m.MountPoint = DecodeOctal(f[1]);
+    if (m.MountPoint.empty() || m.MountPoint[0] != '/') continue;
+    m.MountPoint = NormalFolder(m.MountPoint);
+    m.Type = f[2];
     out.push_back(std::move(m));
   }
   return out;

@@ -18,9 +18,9 @@
 namespace platform {
 
 struct MountConfig {
-  std::string fstab;         // empty: DRIVES_FSTAB, else /etc/fstab
-  std::string mountTable;    // empty: DRIVES_MOUNTINFO, else /proc/self/mountinfo
-  std::string mountCommand;  // empty: DRIVES_MOUNT, else "mount" (looked up on PATH)
+  std::string Fstab;         // empty: DRIVES_FSTAB, else /etc/fstab
+  std::string MountTable;    // empty: DRIVES_MOUNTINFO, else /proc/self/mountinfo
+  std::string MountCommand;  // empty: DRIVES_MOUNT, else "mount" (looked up on PATH)
 };
 
 // Replaces the configuration; MountConfig{} goes back to the variables and
@@ -29,9 +29,9 @@ void SetMountConfig(const MountConfig& config);
 
 // One network file system of fstab.
 struct NetworkMount {
-  std::string source;      // as fstab writes it ("//server/share", "server:/export")
-  std::string mountPoint;  // absolute host folder, normalized (no trailing "/")
-  std::string type;        // "nfs", "cifs", ...
+  std::string Source;      // as fstab writes it ("//server/share", "server:/export")
+  std::string MountPoint;  // absolute host folder, normalized (no trailing "/")
+  std::string Type;        // "nfs", "cifs", ...
 };
 
 // True for the types of network file systems: nfs, nfs4, cifs, smb3, smbfs,

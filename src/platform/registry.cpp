@@ -127,8 +127,8 @@ RegistryValue ParseData(std::string_view data) {
     size_t pos = 0;
     std::string text;
     if (ParseQuoted(data, pos, text) && TrimBlanks(data.substr(pos)).empty()) {
-      v.type = RegistryValue::Type::Text;
-      v.text = std::move(text);
+      v.Type = RegistryValue::ValueType::Text;
+      v.Text = std::move(text);
     }
     return v;
   }
@@ -141,8 +141,8 @@ RegistryValue ParseData(std::string_view data) {
       if (d < 0) return v;
       n = n * 16 + static_cast<uint32_t>(d);
     }
-    v.type = RegistryValue::Type::Number;
-    v.number = n;
+    v.Type = RegistryValue::ValueType::Number;
+    v.Number = n;
   }
   return v;
 }
@@ -150,12 +150,12 @@ RegistryValue ParseData(std::string_view data) {
 std::string FormatValueLine(std::string_view name, const RegistryValue& v) {
   std::string line = name.empty() ? std::string("@") : Quoted(name);
   line += '=';
-  if (v.type == RegistryValue::Type::Number) {
+  if (v.Type == RegistryValue::ValueType::Number) {
     char buf[16];
-    std::snprintf(buf, sizeof buf, "dword:%08x", static_cast<unsigned>(v.number));
+    std::snprintf(buf, sizeof buf, "dword:%08x", static_cast<unsigned>(v.Number));
     line += buf;
   } else {
-    line += Quoted(v.text);
+    line += Quoted(v.Text);
   }
   return line;
 }
@@ -191,21 +191,21 @@ std::string NormaliseRegistryPath(std::string_view path) {
 
 RegistryDocument::Line RegistryDocument::ParseLine(std::string_view raw) {
   Line line;
-  line.text = std::string(raw);
+  line.Text = std::string(raw);
   const std::string_view t = TrimBlanks(raw);
   if (t.empty() || t.front() == ';' || t.front() == '#') return line;  // Other
   if (t.front() == '[') {
     const size_t close = t.rfind(']');
     if (close == t.size() - 1 && close > 0) {
-      line.key = NormaliseRegistryPath(DecodePlain(t.substr(1, close - 1)));
-      if (!line.key.empty()) line.kind = Kind::Key;
-      else line.kind = Kind::Damaged;
+      line.Key = NormaliseRegistryPath(DecodePlain(t.substr(1, close - 1)));
+      if (!line.Key.empty()) line.Kind = LineKind::Key;
+      else line.Kind = LineKind::Damaged;
     } else {
-      line.kind = Kind::Damaged;
+      line.Kind = LineKind::Damaged;
     }
     return line;
   }
-  line.kind = Kind::Damaged;
+  line.Kind = LineKind::Damaged;
   size_t pos = 0;
   std::string name;
   if (t.front() == '"') {
@@ -221,9 +221,9 @@ RegistryDocument::Line RegistryDocument::ParseLine(std::string_view raw) {
   }
   while (pos < t.size() && IsBlank(t[pos])) ++pos;
   if (pos >= t.size() || t[pos] != '=') return line;
-  line.kind = Kind::Value;
-  line.name = std::move(name);
-  line.value = ParseData(t.substr(pos + 1));
+  line.Kind = LineKind::Value;
+  line.Name = std::move(name);
+  line.Value = ParseData(t.substr(pos + 1));
   return line;
 }
 
@@ -234,18 +234,18 @@ void RegistryDocument::Reindex() {
   bool inKey = false;
   std::string key;
   for (Line& l : lines_) {
-    if (l.kind == Kind::Key) {
+    if (l.Kind == LineKind::Key) {
       inKey = true;
-      key = l.key;
-      l.inKey = true;
+      key = l.Key;
+      l.InKey = true;
       continue;
     }
-    if (l.kind == Kind::Damaged) {
-      const std::string_view t = TrimBlanks(l.text);
+    if (l.Kind == LineKind::Damaged) {
+      const std::string_view t = TrimBlanks(l.Text);
       if (!t.empty() && t.front() == '[') inKey = false;
     }
-    l.inKey = inKey;
-    if (l.kind != Kind::Key) l.key = inKey ? key : std::string();
+    l.InKey = inKey;
+    if (l.Kind != LineKind::Key) l.Key = inKey ? key : std::string();
   }
 }
 
@@ -267,7 +267,7 @@ RegistryDocument RegistryDocument::Parse(std::string_view bytes) {
 std::string RegistryDocument::Serialize() const {
   std::string out;
   for (const Line& l : lines_) {
-    out += l.text;
+    out += l.Text;
     out += '\n';
   }
   return out;
@@ -276,15 +276,15 @@ std::string RegistryDocument::Serialize() const {
 bool RegistryDocument::KeyExists(std::string_view key) const {
   if (key.empty()) return true;
   for (const Line& l : lines_)
-    if (l.kind == Kind::Key && KeyWithin(l.key, key)) return true;
+    if (l.Kind == LineKind::Key && KeyWithin(l.Key, key)) return true;
   return false;
 }
 
 bool RegistryDocument::CreateKey(std::string_view key) {
   for (const Line& l : lines_)
-    if (l.kind == Kind::Key && SameKey(l.key, key)) return false;
+    if (l.Kind == LineKind::Key && SameKey(l.Key, key)) return false;
   if (key.empty()) return false;
-  if (!lines_.empty() && !TrimBlanks(lines_.back().text).empty()) lines_.push_back(ParseLine(""));
+  if (!lines_.empty() && !TrimBlanks(lines_.back().Text).empty()) lines_.push_back(ParseLine(""));
   lines_.push_back(ParseLine("[" + Encode(key, false) + "]"));
   Reindex();
   return true;
@@ -293,9 +293,9 @@ bool RegistryDocument::CreateKey(std::string_view key) {
 RegistryResult RegistryDocument::Find(std::string_view key, std::string_view name,
                                       RegistryValue& out) const {
   for (const Line& l : lines_) {
-    if (l.kind == Kind::Value && l.inKey && SameKey(l.key, key) &&
-        SameIgnoringAsciiCase(l.name, name)) {
-      out = l.value;
+    if (l.Kind == LineKind::Value && l.InKey && SameKey(l.Key, key) &&
+        SameIgnoringAsciiCase(l.Name, name)) {
+      out = l.Value;
       return RegistryResult::Ok;
     }
   }
@@ -304,12 +304,12 @@ RegistryResult RegistryDocument::Find(std::string_view key, std::string_view nam
 
 void RegistryDocument::Set(std::string_view key, std::string_view name, const RegistryValue& value) {
   for (Line& l : lines_) {
-    if (l.kind == Kind::Value && l.inKey && SameKey(l.key, key) &&
-        SameIgnoringAsciiCase(l.name, name)) {
+    if (l.Kind == LineKind::Value && l.InKey && SameKey(l.Key, key) &&
+        SameIgnoringAsciiCase(l.Name, name)) {
       // Keep the name as the file spells it.
-      Line fresh = ParseLine(FormatValueLine(l.name, value));
-      fresh.inKey = true;
-      fresh.key = l.key;
+      Line fresh = ParseLine(FormatValueLine(l.Name, value));
+      fresh.InKey = true;
+      fresh.Key = l.Key;
       l = std::move(fresh);
       return;
     }
@@ -319,11 +319,11 @@ void RegistryDocument::Set(std::string_view key, std::string_view name, const Re
   // that comments and blank lines before the next key stay where they are.
   size_t at = lines_.size();
   for (size_t i = 0; i < lines_.size(); ++i) {
-    if (lines_[i].kind != Kind::Key || !SameKey(lines_[i].key, key)) continue;
+    if (lines_[i].Kind != LineKind::Key || !SameKey(lines_[i].Key, key)) continue;
     at = i + 1;
-    for (size_t j = i + 1; j < lines_.size() && lines_[j].kind != Kind::Key; ++j) {
-      if (!lines_[j].inKey) break;
-      if (lines_[j].kind != Kind::Other) at = j + 1;
+    for (size_t j = i + 1; j < lines_.size() && lines_[j].Kind != LineKind::Key; ++j) {
+      if (!lines_[j].InKey) break;
+      if (lines_[j].Kind != LineKind::Other) at = j + 1;
     }
     break;
   }
@@ -530,8 +530,8 @@ RegistryResult RegistryKey::ReadText(std::string_view name, std::string& out) co
   RegistryValue v;
   const RegistryResult r = Read(name, v);
   if (r != RegistryResult::Ok) return r;
-  if (v.type != RegistryValue::Type::Text) return RegistryResult::WrongType;
-  out = std::move(v.text);
+  if (v.Type != RegistryValue::ValueType::Text) return RegistryResult::WrongType;
+  out = std::move(v.Text);
   return RegistryResult::Ok;
 }
 
@@ -539,8 +539,8 @@ RegistryResult RegistryKey::ReadNumber(std::string_view name, uint32_t& out) con
   RegistryValue v;
   const RegistryResult r = Read(name, v);
   if (r != RegistryResult::Ok) return r;
-  if (v.type != RegistryValue::Type::Number) return RegistryResult::WrongType;
-  out = v.number;
+  if (v.Type != RegistryValue::ValueType::Number) return RegistryResult::WrongType;
+  out = v.Number;
   return RegistryResult::Ok;
 }
 
@@ -554,15 +554,15 @@ RegistryResult RegistryKey::Write(std::string_view name, const RegistryValue& va
 
 RegistryResult RegistryKey::WriteText(std::string_view name, std::string_view value) {
   RegistryValue v;
-  v.type = RegistryValue::Type::Text;
-  v.text = std::string(value);
+  v.Type = RegistryValue::ValueType::Text;
+  v.Text = std::string(value);
   return Write(name, v);
 }
 
 RegistryResult RegistryKey::WriteNumber(std::string_view name, uint32_t value) {
   RegistryValue v;
-  v.type = RegistryValue::Type::Number;
-  v.number = value;
+  v.Type = RegistryValue::ValueType::Number;
+  v.Number = value;
   return Write(name, v);
 }
 

@@ -62,10 +62,10 @@ enum class RegistryResult : uint8_t {
 
 // One value as stored.
 struct RegistryValue {
-  enum class Type : uint8_t { Text, Number, Unreadable };
-  Type type = Type::Unreadable;
-  std::string text;      // Text: code page 852 bytes
-  uint32_t number = 0;   // Number
+  enum class ValueType : uint8_t { Text, Number, Unreadable };
+  ValueType Type = ValueType::Unreadable;
+  std::string Text;      // Text: code page 852 bytes
+  uint32_t Number = 0;   // Number
 };
 
 // Key paths: "\Software\Vantor\Console\" and "Software\Vantor\Console" name
@@ -95,14 +95,14 @@ class RegistryDocument {
   size_t LineCount() const { return lines_.size(); }
 
  private:
-  enum class Kind : uint8_t { Other, Key, Value, Damaged };
+  enum class LineKind : uint8_t { Other, Key, Value, Damaged };
   struct Line {
-    std::string text;  // as in the file (UTF-8), without its line end
-    Kind kind = Kind::Other;
-    std::string key;   // Key: the key's path; Value: the key it belongs to
-    std::string name;  // Value: the value's name (code page 852)
-    RegistryValue value;
-    bool inKey = false;  // Value or Damaged line inside a key's block
+    std::string Text;  // as in the file (UTF-8), without its line end
+    LineKind Kind = LineKind::Other;
+    std::string Key;   // Key: the key's path; Value: the key it belongs to
+    std::string Name;  // Value: the value's name (code page 852)
+    RegistryValue Value;
+    bool InKey = false;  // Value or Damaged line inside a key's block
   };
   static Line ParseLine(std::string_view text);
   void Reindex();

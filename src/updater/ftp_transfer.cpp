@@ -30,7 +30,7 @@ struct Connection {
   // Status line with the host, then the client. False (status line removed)
   // when no client can be made.
   bool Open() {
-    Show(server.host + " ...");
+    Show(server.Host + " ...");
     if (session.Open()) return true;
     Hide();
     return false;

@@ -30,7 +30,7 @@ TEST_F(ClipboardTest, TextsCrossInTheHostsCharacterSet) {
   };
   for (const auto& c : cases) {
     ASSERT_TRUE(PutClipboardText(c.in));
-    EXPECT_EQ(clipboard->text, c.utf8);
+    EXPECT_EQ(clipboard->Text, c.utf8);
     EXPECT_EQ(GetClipboardText(), c.in);  // and come back unchanged
   }
 }
@@ -48,21 +48,21 @@ TEST_F(ClipboardTest, ForeignCharactersComeBackAsTheTextUtilitiesWriteThem) {
       {"\xC3\xA4", "\x84"},                                   // ä is a letter of code page 852
   };
   for (const auto& c : cases) {
-    clipboard->text = c.utf8;
+    clipboard->Text = c.utf8;
     EXPECT_EQ(GetClipboardText(), c.want) << c.utf8;
   }
 }
 
 TEST_F(ClipboardTest, LongTextsAreCutTo255Characters) {
-  clipboard->text = std::string(300, 'x');
+  clipboard->Text = std::string(300, 'x');
   EXPECT_EQ(GetClipboardText(), std::string(255, 'x'));
-  clipboard->text = std::string(254, 'x') + "\xC5\x91\xC5\x91";  // ő ő
+  clipboard->Text = std::string(254, 'x') + "\xC5\x91\xC5\x91";  // ő ő
   EXPECT_EQ(GetClipboardText(), std::string(254, 'x') + "\x8B");
 }
 
 TEST_F(ClipboardTest, FailuresGiveTheEmptyTextAndFalse) {
-  clipboard->text = "old";
-  clipboard->fail = true;
+  clipboard->Text = "old";
+  clipboard->Fail = true;
   EXPECT_FALSE(PutClipboardText("x"));
   EXPECT_EQ(GetClipboardText(), "");
 }

@@ -342,13 +342,13 @@ TEST_F(FieldEditorTest, CopyShowsTheTextOnlyWhenTheClipboardTookIt) {
       if (Row(r).find("tartalma") != std::string::npos) notice = Row(r) + Row(r + 1);
   }, 1);
   EditField(text, 'C', 7, 0, false, "", kColumn, kRow, StandardExits(), key);
-  EXPECT_EQ(clipboard->text, "ÁRVÍZ");
+  EXPECT_EQ(clipboard->Text, "ÁRVÍZ");
   EXPECT_NE(notice.find("V\xA0g\xA2lap tartalma:"), std::string::npos) << notice;
   EXPECT_NE(notice.find("\xB5RV\xD6Z"), std::string::npos) << notice;
   EXPECT_FALSE(guard->reported);
 
   // Failure: no notice, so the first Enter already ends the field.
-  clipboard->fail = true;
+  clipboard->Fail = true;
   notice.clear();
   guard->At(1, EventOf(kCtrlIns));
   guard->At(500, EventOf(kEnter));
@@ -356,7 +356,7 @@ TEST_F(FieldEditorTest, CopyShowsTheTextOnlyWhenTheClipboardTookIt) {
   ui::SetIdleHook(nullptr, 0);
   EXPECT_EQ(key, kEnter);
   EXPECT_EQ(notice.find("tartalma"), std::string::npos);
-  EXPECT_EQ(clipboard->puts, 2);
+  EXPECT_EQ(clipboard->Puts, 2);
 }
 
 TEST_F(FieldEditorTest, PasteReplacesTheTextByKind) {
@@ -379,7 +379,7 @@ TEST_F(FieldEditorTest, PasteReplacesTheTextByKind) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.clip);
-    clipboard->text = c.clip;
+    clipboard->Text = c.clip;
     term->output.clear();
     Type({kPaste, kEnter});
     std::string text = c.kind == 'B' ? "N" : c.kind == 'D' ? "" : "AB";
@@ -391,7 +391,7 @@ TEST_F(FieldEditorTest, PasteReplacesTheTextByKind) {
 }
 
 TEST_F(FieldEditorTest, PasteThenTypingStartsAtTheFront) {
-  clipboard->text = "abc";
+  clipboard->Text = "abc";
   Type({kPaste, 'x', kEnter});
   std::string text;
   uint8_t key = 0;

@@ -90,7 +90,7 @@ TEST_F(NumberEditorTest, ClipboardCopyAndPaste) {
   long double value = -12.5L;
   uint8_t key = 0;
   EditNumber(value, "-###.##", kColumn, kRow, StandardExits(), key, false);
-  EXPECT_EQ(clipboard->text, "-12.50");
+  EXPECT_EQ(clipboard->Text, "-12.50");
   EXPECT_EQ(key, kEnter);
 
   const struct {
@@ -107,7 +107,7 @@ TEST_F(NumberEditorTest, ClipboardCopyAndPaste) {
   };
   for (const auto& p : pastes) {
     SCOPED_TRACE(p.clip + " into " + p.picture);
-    clipboard->text = p.clip;
+    clipboard->Text = p.clip;
     term->output.clear();
     Type({kPaste, kEnter});
     value = 1;

@@ -57,22 +57,22 @@ TEST(FtpEndpointTest, ParsesHostAndPort) {
     FtpEndpoint e;
     EXPECT_EQ(ParseFtpEndpoint(c.text, e), c.ok) << c.text;
     if (c.ok) {
-      EXPECT_EQ(e.host, c.host) << c.text;
-      EXPECT_EQ(e.port, c.port) << c.text;
+      EXPECT_EQ(e.Host, c.host) << c.text;
+      EXPECT_EQ(e.Port, c.port) << c.text;
     }
   }
 }
 
 TEST(FtpEndpointTest, EnvironmentPointsElsewhere) {
   ::unsetenv("VFRIS_SERVER");
-  EXPECT_EQ(FtpServerFromEnvironment("ftp.vantor.hu").host, "ftp.vantor.hu");
-  EXPECT_EQ(FtpServerFromEnvironment("ftp.vantor.hu").port, 21);
+  EXPECT_EQ(FtpServerFromEnvironment("ftp.vantor.hu").Host, "ftp.vantor.hu");
+  EXPECT_EQ(FtpServerFromEnvironment("ftp.vantor.hu").Port, 21);
   ::setenv("VFRIS_SERVER", "127.0.0.1:2121", 1);
-  EXPECT_EQ(FtpServerFromEnvironment("ftp.vantor.hu").host, "127.0.0.1");
-  EXPECT_EQ(FtpServerFromEnvironment("ftp.vantor.hu").port, 2121);
+  EXPECT_EQ(FtpServerFromEnvironment("ftp.vantor.hu").Host, "127.0.0.1");
+  EXPECT_EQ(FtpServerFromEnvironment("ftp.vantor.hu").Port, 2121);
   ::setenv("VFRIS_SERVER", "bad:port", 1);  // a bad value is not half-used
-  EXPECT_EQ(FtpServerFromEnvironment("ftp.vantor.hu").host, "ftp.vantor.hu");
-  EXPECT_EQ(FtpServerFromEnvironment("ftp.vantor.hu").port, 21);
+  EXPECT_EQ(FtpServerFromEnvironment("ftp.vantor.hu").Host, "ftp.vantor.hu");
+  EXPECT_EQ(FtpServerFromEnvironment("ftp.vantor.hu").Port, 21);
   ::unsetenv("VFRIS_SERVER");
 }
 

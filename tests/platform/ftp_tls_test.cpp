@@ -45,13 +45,13 @@ TEST(FtpTlsModeTest, FromEnvironment) {
       ::setenv("VFRIS_TLS", c.value, 1);
     else
       ::unsetenv("VFRIS_TLS");
-    EXPECT_EQ(FtpTlsFromEnvironment().mode, c.mode) << (c.value ? c.value : "(unset)");
+    EXPECT_EQ(FtpTlsFromEnvironment().Mode, c.mode) << (c.value ? c.value : "(unset)");
   }
   ::unsetenv("VFRIS_TLS");
   ::setenv("VFRIS_CAFILE", "/etc/vfris/ca.pem", 1);
-  EXPECT_EQ(FtpTlsFromEnvironment().caFile, "/etc/vfris/ca.pem");
+  EXPECT_EQ(FtpTlsFromEnvironment().CaFile, "/etc/vfris/ca.pem");
   ::unsetenv("VFRIS_CAFILE");
-  EXPECT_EQ(FtpTlsFromEnvironment().caFile, "");
+  EXPECT_EQ(FtpTlsFromEnvironment().CaFile, "");
 }
 
 class FtpTlsTest : public ::testing::Test {

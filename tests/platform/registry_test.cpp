@@ -94,13 +94,13 @@ struct ReadCase {
   std::string key;
   std::string name;
   RegistryResult result;
-  RegistryValue::Type type;
+  RegistryValue::ValueType type;
   std::string text;
   uint32_t number;
 };
 
 TEST(RegistryDocumentRead, Table) {
-  using T = RegistryValue::Type;
+  using T = RegistryValue::ValueType;
   const RegistryResult Ok = RegistryResult::Ok, NotFound = RegistryResult::NotFound;
   const std::vector<ReadCase> cases = {
       {"text", "[A\\B]\n\"N\"=\"hello\"\n", "A\\B", "N", Ok, T::Text, "hello", 0},
@@ -140,11 +140,11 @@ TEST(RegistryDocumentRead, Table) {
     RegistryValue v;
     ASSERT_EQ(doc.Find(c.key, c.name, v), c.result);
     if (c.result != RegistryResult::Ok) continue;
-    EXPECT_EQ(v.type, c.type);
+    EXPECT_EQ(v.Type, c.type);
     if (c.type == T::Text) {
-      EXPECT_EQ(v.text, c.text);
+      EXPECT_EQ(v.Text, c.text);
     } else if (c.type == T::Number) {
-      EXPECT_EQ(v.number, c.number);
+      EXPECT_EQ(v.Number, c.number);
     }
   }
 }
@@ -162,16 +162,16 @@ TEST(RegistryDocumentWrite, EveryByteComesBack) {
   std::string all;
   for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
   RegistryDocument doc;
-  RegistryValue v{RegistryValue::Type::Text, all, 0};
+  RegistryValue v{RegistryValue::ValueType::Text, all, 0};
   doc.Set("K", all, v);  // the name too
-  doc.Set("K", "N", RegistryValue{RegistryValue::Type::Number, "", 0xFFFFFFFFu});
+  doc.Set("K", "N", RegistryValue{RegistryValue::ValueType::Number, "", 0xFFFFFFFFu});
   const RegistryDocument back = RegistryDocument::Parse(doc.Serialize());
   RegistryValue got;
   ASSERT_EQ(back.Find("K", all, got), RegistryResult::Ok);
-  EXPECT_EQ(got.type, RegistryValue::Type::Text);
-  EXPECT_EQ(got.text, all);
+  EXPECT_EQ(got.Type, RegistryValue::ValueType::Text);
+  EXPECT_EQ(got.Text, all);
   ASSERT_EQ(back.Find("K", "N", got), RegistryResult::Ok);
-  EXPECT_EQ(got.number, 0xFFFFFFFFu);
+  EXPECT_EQ(got.Number, 0xFFFFFFFFu);
 }
 
 TEST(RegistryDocumentWrite, ChangesOnlyTheLineItSets) {
@@ -187,11 +187,11 @@ TEST(RegistryDocumentWrite, ChangesOnlyTheLineItSets) {
   RegistryDocument doc = RegistryDocument::Parse(file);
   // A value of another (or no readable) type is replaced in place; the file's
   // spelling of the name stays.
-  doc.Set("A", "old", RegistryValue{RegistryValue::Type::Text, "t", 0});
+  doc.Set("A", "old", RegistryValue{RegistryValue::ValueType::Text, "t", 0});
   // A new value goes after the key's last value, before the blank line and
   // the comment that belong to the next key.
-  doc.Set("a", "New", RegistryValue{RegistryValue::Type::Number, "", 2});
-  doc.Set("C\\D", "X", RegistryValue{RegistryValue::Type::Text, "y", 0});
+  doc.Set("a", "New", RegistryValue{RegistryValue::ValueType::Number, "", 2});
+  doc.Set("C\\D", "X", RegistryValue{RegistryValue::ValueType::Text, "y", 0});
   EXPECT_EQ(doc.Serialize(),
             "; my notes\n"
             "[A]\n"
