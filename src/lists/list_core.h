@@ -81,15 +81,15 @@ class ListSource {
 
 // What a list screen run is given besides its source.
 struct ScreenArgs {
-  int headerLines = 0;
-  int16_t* firstColumn = nullptr;
-  int16_t* highRow = nullptr;
-  void* item = nullptr;
-  std::string_view legend;
-  const ui::KeySet* endKeys = nullptr;
-  uint8_t* lastKey = nullptr;
-  const ui::FrameSet* frameSet = nullptr;
-  LineFormatter formatter = nullptr;
+  int HeaderLines = 0;
+  int16_t* FirstColumn = nullptr;
+  int16_t* HighRow = nullptr;
+  void* Item = nullptr;
+  std::string_view Legend;
+  const ui::KeySet* EndKeys = nullptr;
+  uint8_t* LastKey = nullptr;
+  const ui::FrameSet* Frames = nullptr;
+  LineFormatter Formatter = nullptr;
 };
 
 // Runs the list screen over source: starting, key loop and ending. The

@@ -74,16 +74,16 @@ class ListScreen {
   ListScreen(ListSource& source, const ScreenArgs& args)
       : src_(source),
         args_(args),
-        firstColumn_(*args.firstColumn),
-        highRow_(*args.highRow),
-        lastKey_(*args.lastKey),
-        endKeys_(*args.endKeys) {}
+        firstColumn_(*args.FirstColumn),
+        highRow_(*args.HighRow),
+        lastKey_(*args.LastKey),
+        endKeys_(*args.EndKeys) {}
 
   void Run() {
     previousBar_ = ui::ActiveBar;
     savedAttr_ = console::GetTextAttr();
     previousHigh_ = src_.CurrentItem;
-    src_.Busy.Start(*args_.frameSet);
+    src_.Busy.Start(*args_.Frames);
     console::LowIntensity();
     if (Start()) {
       ShowLegend();
@@ -99,7 +99,7 @@ class ListScreen {
   void FormatSlot(int r) {
     Slot& s = slots_[r];
     std::string line;
-    if (args_.formatter) args_.formatter(line, h_ + r, firstColumn_, args_.item, s.ItemNo);
+    if (args_.Formatter) args_.Formatter(line, h_ + r, firstColumn_, args_.Item, s.ItemNo);
     s.LineAttr = console::GetTextAttr();
     const size_t mark = line.find(static_cast<char>(kAttrMark));
     if (mark != std::string::npos) {
@@ -199,7 +199,7 @@ class ListScreen {
   bool Start() {
     const int height = console::WindowRect().bottom - console::WindowRect().top + 1;
     w_ = console::WindowRect().right - console::WindowRect().left + 1;
-    h_ = std::clamp(args_.headerLines, 0, height);
+    h_ = std::clamp(args_.HeaderLines, 0, height);
     r_ = std::min(height - h_, kMaxSlots);
     if (highRow_ >= 1 && highRow_ > r_) highRow_ = static_cast<int16_t>(r_);
     if (firstColumn_ < 1) firstColumn_ = 1;
@@ -234,9 +234,9 @@ class ListScreen {
 
   // The legend as a key bar on the row below the window's bottom frame line.
   void ShowLegend() {
-    if (args_.legend.empty()) return;
+    if (args_.Legend.empty()) return;
     const console::Rect w = console::WindowRect();
-    legendBar_ = KeyLegend(args_.legend, w.bottom + 2, w.left, w.right);
+    legendBar_ = KeyLegend(args_.Legend, w.bottom + 2, w.left, w.right);
   }
 
   // --- Drawing -------------------------------------------------------------------
@@ -327,7 +327,7 @@ class ListScreen {
     console::HighIntensity();
     for (int i = 1; i <= h_; ++i) {
       std::string line;
-      if (args_.formatter) args_.formatter(line, i, firstColumn_, args_.item, 0);
+      if (args_.Formatter) args_.Formatter(line, i, firstColumn_, args_.Item, 0);
       line.resize(std::max(line.size(), static_cast<size_t>(w_)), ' ');
       ui::WriteAt(1, i, line, console::GetTextAttr());
     }

@@ -68,15 +68,15 @@ void ListRows(const RowList& list, int headerLines, int16_t& firstColumn, int16_
   RowSource source(list, item, filter);
   source.CurrentItem = currentItem;
   core::ScreenArgs args;
-  args.headerLines = headerLines;
-  args.firstColumn = &firstColumn;
-  args.highRow = &highRow;
-  args.item = item;
-  args.legend = legend;
-  args.endKeys = &endKeys;
-  args.lastKey = &lastKey;
-  args.frameSet = &frameSet;
-  args.formatter = formatter;
+  args.HeaderLines = headerLines;
+  args.FirstColumn = &firstColumn;
+  args.HighRow = &highRow;
+  args.Item = item;
+  args.Legend = legend;
+  args.EndKeys = &endKeys;
+  args.LastKey = &lastKey;
+  args.Frames = &frameSet;
+  args.Formatter = formatter;
   core::RunListScreen(source, args);
   currentItem = source.CurrentItem;
 }
