@@ -40,19 +40,19 @@ bool MakeRoom(lists::RowList& list) {
 }  // namespace
 
 void EncodeBrowserRow(const BrowserRow& row, uint8_t* bytes) {
-  uint8_t* at = PutCounted(bytes, row.name, kBrowserNameCapacity);
-  at = PutCounted(at, row.note, kNoteCapacity);
-  *at++ = static_cast<uint8_t>(row.attributes & 0xFF);
-  *at++ = static_cast<uint8_t>(row.attributes >> 8);
-  PutCounted(at, row.dateTime, kDateCapacity);
+  uint8_t* at = PutCounted(bytes, row.Name, kBrowserNameCapacity);
+  at = PutCounted(at, row.Note, kNoteCapacity);
+  *at++ = static_cast<uint8_t>(row.Attributes & 0xFF);
+  *at++ = static_cast<uint8_t>(row.Attributes >> 8);
+  PutCounted(at, row.DateTime, kDateCapacity);
 }
 
 BrowserRow DecodeBrowserRow(const uint8_t* bytes) {
   BrowserRow row;
-  const uint8_t* at = GetCounted(bytes, row.name, kBrowserNameCapacity);
-  at = GetCounted(at, row.note, kNoteCapacity);
-  row.attributes = static_cast<uint16_t>(at[0] | (at[1] << 8));
-  GetCounted(at + 2, row.dateTime, kDateCapacity);
+  const uint8_t* at = GetCounted(bytes, row.Name, kBrowserNameCapacity);
+  at = GetCounted(at, row.Note, kNoteCapacity);
+  row.Attributes = static_cast<uint16_t>(at[0] | (at[1] << 8));
+  GetCounted(at + 2, row.DateTime, kDateCapacity);
   return row;
 }
 

@@ -24,12 +24,12 @@ inline constexpr int kBrowserNameCapacity = 200;
 inline constexpr uint16_t kFolderAttribute = 16;
 
 struct BrowserRow {
-  std::string name;
-  std::string note;
-  uint16_t attributes = 0;
-  std::string dateTime;  // "2026.03.15. 14:05" for files, empty otherwise
+  std::string Name;
+  std::string Note;
+  uint16_t Attributes = 0;
+  std::string DateTime;  // "2026.03.15. 14:05" for files, empty otherwise
 
-  bool IsFolder() const { return (attributes & kFolderAttribute) != 0; }
+  bool IsFolder() const { return (Attributes & kFolderAttribute) != 0; }
 };
 
 // The row as its 232 bytes (texts cut to their capacities) and back.

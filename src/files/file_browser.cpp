@@ -75,7 +75,7 @@ bool SameName(std::string_view a, std::string_view b) {
 int FindRow(const lists::RowList& list, std::string_view name) {
   if (name.empty()) return 0;
   for (int n = 1; n <= list.Count; ++n)
-    if (SameName(BrowserRowAt(list, n).name, name)) return n;
+    if (SameName(BrowserRowAt(list, n).Name, name)) return n;
   return 0;
 }
 
@@ -85,10 +85,10 @@ void FormatRow(std::string& line, int, int16_t& firstColumn, void* item, int32_t
 }
 
 bool Selectable(const BrowserRow& row, const BrowserSettings& s) {
-  return (s.wanted == 63 || HasAttributes(row.attributes, s.wanted)) && row.name != "." &&
-         !row.name.empty() && row.name[0] != ':' && !IsDriveName(row.name) &&
-         MatchesPattern(row.name, s.namePatterns) &&
-         MatchesPattern(ExtensionOf(row.name), s.extPatterns);
+  return (s.Wanted == 63 || HasAttributes(row.Attributes, s.Wanted)) && row.Name != "." &&
+         !row.Name.empty() && row.Name[0] != ':' && !IsDriveName(row.Name) &&
+         MatchesPattern(row.Name, s.NamePatterns) &&
+         MatchesPattern(ExtensionOf(row.Name), s.ExtPatterns);
 }
 
 // The window title for the current folder: cut from the left to fit, with
@@ -120,13 +120,13 @@ void TellCannotConnect(const std::string& rowName) {
 // Opens a drive row or a remembered connection row; false (after telling
 // so) when the drive cannot be reached.
 bool OpenDriveRow(const BrowserRow& row) {
-  const char letter = Upper(row.name[0]);
+  const char letter = Upper(row.Name[0]);
   const std::string root = std::string(1, letter) + ":\\";
-  const bool remembered = row.name.find("\\\\") != std::string::npos;
+  const bool remembered = row.Name.find("\\\\") != std::string::npos;
   bool usable = DrivePresent(letter);
-  if (!usable && remembered) usable = ConnectNetworkDrive(row.name);
+  if (!usable && remembered) usable = ConnectNetworkDrive(row.Name);
   if (usable && platform::ChangeFolder(root) == io::kOk) return true;
-  TellCannotConnect(row.name);
+  TellCannotConnect(row.Name);
   return false;
 }
 
@@ -135,8 +135,8 @@ bool OpenDriveRow(const BrowserRow& row) {
 bool HasAttributes(uint16_t attributes, uint16_t wanted) { return (attributes & wanted) == wanted; }
 
 std::string BrowserRowText(const BrowserRow& row) {
-  std::string name = row.IsFolder() ? "[" + text::UpperOem(row.name) + "]" : text::LowerOem(row.name);
-  return text::PadRight(name, 40, ' ') + " " + row.dateTime + " " + row.note;
+  std::string name = row.IsFolder() ? "[" + text::UpperOem(row.Name) + "]" : text::LowerOem(row.Name);
+  return text::PadRight(name, 40, ' ') + " " + row.DateTime + " " + row.Note;
 }
 
 double FillFolderList(lists::RowList& list, const BrowserSettings& s) {
@@ -154,17 +154,17 @@ double FillFolderList(lists::RowList& list, const BrowserSettings& s) {
   for (platform::IoCode rc = platform::FindFirst("*.*", platform::attr::kAny, search, e);
        rc == io::kOk; rc = platform::FindNext(search, e)) {
     const bool folder = (e.attributes & platform::attr::kDirectory) != 0;
-    if (!(s.wanted == 63 || e.attributes == s.wanted || folder)) continue;
-    if (e.name == "." || (e.name == ".." && s.stayInside)) continue;
-    if (!folder && !(MatchesPattern(e.name, s.namePatterns) &&
-                     MatchesPattern(ExtensionOf(e.name), s.extPatterns)))
+    if (!(s.Wanted == 63 || e.attributes == s.Wanted || folder)) continue;
+    if (e.name == "." || (e.name == ".." && s.StayInside)) continue;
+    if (!folder && !(MatchesPattern(e.name, s.NamePatterns) &&
+                     MatchesPattern(ExtensionOf(e.name), s.ExtPatterns)))
       continue;
     Kept k;
-    k.row.name = e.name;
-    k.row.attributes = e.attributes;
+    k.row.Name = e.name;
+    k.row.Attributes = e.attributes;
     if (!folder) {
-      k.row.note = kFileNote;
-      k.row.dateTime = DateTimeText(e.dosDateTime);
+      k.row.Note = kFileNote;
+      k.row.DateTime = DateTimeText(e.dosDateTime);
       total += static_cast<double>(e.size);
     }
     k.key = text::AnsiFromOem(e.name);
@@ -175,7 +175,7 @@ double FillFolderList(lists::RowList& list, const BrowserSettings& s) {
   // Names are compared on the length of the shorter one, the shorter first
   // when they agree so far; ".." always leads.
   auto before = [](const Kept& a, const Kept& b) {
-    if ((a.row.name == "..") != (b.row.name == "..")) return a.row.name == "..";
+    if ((a.row.Name == "..") != (b.row.Name == "..")) return a.row.Name == "..";
     const size_t m = std::min(a.key.size(), b.key.size());
     const int c = text::CompareNames(std::string_view(a.key).substr(0, m),
                                      std::string_view(b.key).substr(0, m));
@@ -191,7 +191,7 @@ double FillFolderList(lists::RowList& list, const BrowserSettings& s) {
   for (const auto* group : {&folders, &fileRows})
     for (const Kept& k : *group)
       if (!AppendBrowserRow(list, k.row)) break;
-  if ((atRoot || list.Count == 0) && !s.stayInside)
+  if ((atRoot || list.Count == 0) && !s.StayInside)
     InsertBrowserRow(list, 1, {kDrivesRowName, "", kFolderAttribute, ""});
   return total;
 }
@@ -273,31 +273,31 @@ std::string BrowseFiles(std::string_view startPath, bool stayInside, uint8_t wan
       const BrowserRow row = DecodeBrowserRow(item.data());
       if (key == console::keys::kF10) {
         if (!Selectable(row, s)) continue;
-        result = row.IsFolder() && !row.name.empty() && row.name.back() == ':' ? row.name + "\\"
-                                                                              : FullPathOf(row.name);
+        result = row.IsFolder() && !row.Name.empty() && row.Name.back() == ':' ? row.Name + "\\"
+                                                                              : FullPathOf(row.Name);
         break;
       }
-      if (!row.name.empty() && row.name[0] == ':') {
+      if (!row.Name.empty() && row.Name[0] == ':') {
         FillDriveList(list);
         current = 1;
         highRow = 1;
         continue;
       }
       if (!row.IsFolder()) {
-        result = FullPathOf(row.name);
+        result = FullPathOf(row.Name);
         break;
       }
       std::string leftFolder;  // the folder just left by ".."
       bool entered = true;
-      if (IsDriveName(row.name)) {
+      if (IsDriveName(row.Name)) {
         if (!OpenDriveRow(row)) continue;
-      } else if (row.name == ".") {
+      } else if (row.Name == ".") {
         entered = platform::ChangeFolder("\\") == io::kOk;
-      } else if (row.name == "..") {
+      } else if (row.Name == "..") {
         leftFolder = LastComponent(platform::CurrentFolder());
         entered = platform::ChangeFolder("..") == io::kOk;
       } else {
-        entered = platform::ChangeFolder(row.name) == io::kOk;
+        entered = platform::ChangeFolder(row.Name) == io::kOk;
       }
       if (!entered) {
         Tell(kInvalidPathMessage);

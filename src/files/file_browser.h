@@ -35,10 +35,10 @@ extern const std::string kCannotConnectMessage;
 
 // What the browser lists and what it may choose.
 struct BrowserSettings {
-  bool stayInside = false;  // no ".." and no drives: only the folder and below
-  uint8_t wanted = 63;      // 63: any; otherwise files must carry exactly these
-  std::string namePatterns;
-  std::string extPatterns;
+  bool StayInside = false;  // no ".." and no drives: only the folder and below
+  uint8_t Wanted = 63;      // 63: any; otherwise files must carry exactly these
+  std::string NamePatterns;
+  std::string ExtPatterns;
 };
 
 // True when every bit of wanted is set in attributes.

@@ -27,7 +27,7 @@ std::string AllShown() {
 
 std::vector<std::string> RowNames(const lists::RowList& list) {
   std::vector<std::string> out;
-  for (int n = 1; n <= list.Count; ++n) out.push_back(BrowserRowAt(list, n).name);
+  for (int n = 1; n <= list.Count; ++n) out.push_back(BrowserRowAt(list, n).Name);
   return out;
 }
 
@@ -139,7 +139,7 @@ TEST_F(DrivesTest, RememberedConnectionsFollowFstabAndTheMountTable) {
   FillDriveList(list);
   EXPECT_EQ(RowNames(list), (std::vector<std::string>{"C:", "L:", "T:", "N: \\\\srv\\share",
                                                        "P: \\\\srv\\sp", "S: \\\\srv2\\export"}));
-  for (int n = 1; n <= list.Count; ++n) EXPECT_EQ(BrowserRowAt(list, n).attributes, 16);
+  for (int n = 1; n <= list.Count; ++n) EXPECT_EQ(BrowserRowAt(list, n).Attributes, 16);
   // Mounted ones are present and listed once, as drives.
   AddMounted(H("/net"));
   AddMounted(H("/spaced\\040dir"));

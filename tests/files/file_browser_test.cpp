@@ -31,7 +31,7 @@ const platform::InputEvent kF10Key = Key(scan::kF10);
 
 std::vector<std::string> RowNames(const lists::RowList& list) {
   std::vector<std::string> out;
-  for (int n = 1; n <= list.Count; ++n) out.push_back(BrowserRowAt(list, n).name);
+  for (int n = 1; n <= list.Count; ++n) out.push_back(BrowserRowAt(list, n).Name);
   return out;
 }
 
@@ -106,13 +106,13 @@ TEST_F(BrowserTest, RowsCarryNoteDateAndSize) {
   lists::RowList list;
   EXPECT_EQ(FillFolderList(list, {false, 63, "", "*"}), 1000.0 + 5);  // "f.txt" holds its name
   const BrowserRow folder = BrowserRowAt(list, 2), file = BrowserRowAt(list, 3);
-  EXPECT_EQ(folder.name, "d");
-  EXPECT_EQ(folder.attributes & 16, 16);
-  EXPECT_EQ(folder.note, "");
-  EXPECT_EQ(folder.dateTime, "");
-  EXPECT_EQ(file.name, "f.txt");
-  EXPECT_EQ(file.note, "jó lehet"_cp);
-  EXPECT_EQ(file.dateTime, "2026.03.15. 14:05");
+  EXPECT_EQ(folder.Name, "d");
+  EXPECT_EQ(folder.Attributes & 16, 16);
+  EXPECT_EQ(folder.Note, "");
+  EXPECT_EQ(folder.DateTime, "");
+  EXPECT_EQ(file.Name, "f.txt");
+  EXPECT_EQ(file.Note, "jó lehet"_cp);
+  EXPECT_EQ(file.DateTime, "2026.03.15. 14:05");
   EXPECT_EQ(BrowserRowText(folder), "[D]" + std::string(37, ' ') + "  ");
   EXPECT_EQ(BrowserRowText(file), "f.txt" + std::string(35, ' ') + " 2026.03.15. 14:05 jó lehet"_cp);
   // A row survives its 232 bytes; texts are cut to their capacities.
@@ -120,10 +120,10 @@ TEST_F(BrowserTest, RowsCarryNoteDateAndSize) {
   uint8_t bytes[kBrowserRowSize];
   EncodeBrowserRow(longRow, bytes);
   const BrowserRow back = DecodeBrowserRow(bytes);
-  EXPECT_EQ(back.name, std::string(200, 'n'));
-  EXPECT_EQ(back.note, "0123456789");
-  EXPECT_EQ(back.attributes, 0x1234);
-  EXPECT_EQ(back.dateTime, std::string(17, '9'));
+  EXPECT_EQ(back.Name, std::string(200, 'n'));
+  EXPECT_EQ(back.Note, "0123456789");
+  EXPECT_EQ(back.Attributes, 0x1234);
+  EXPECT_EQ(back.DateTime, std::string(17, '9'));
   lists::ReleaseRows(list);
 }
 
@@ -281,8 +281,8 @@ TEST_F(BrowserTest, LargeFolderIsListedWhole) {
   lists::RowList list;
   FillFolderList(list, {false, 63, "", "*"});
   ASSERT_EQ(list.Count, 20001);
-  EXPECT_EQ(BrowserRowAt(list, 2).name, "f00000.txt");
-  EXPECT_EQ(BrowserRowAt(list, 20001).name, "f19999.txt");
+  EXPECT_EQ(BrowserRowAt(list, 2).Name, "f00000.txt");
+  EXPECT_EQ(BrowserRowAt(list, 20001).Name, "f19999.txt");
   lists::ReleaseRows(list);
   Keys({kEndKey, kEnterKey});
   EXPECT_EQ(Browse(""), "T:\\big\\f19999.txt");
