@@ -39,29 +39,29 @@ int StoreLenOf(const FieldDef& f) {
 
 // The text from the cursor up to the next ")" (the cursor moves past it).
 std::string UpToParen(LineCursor& c) {
-  const size_t close = c.text.find(')', c.pos);
-  const size_t end = close == std::string_view::npos ? c.text.size() : close;
-  std::string out(c.text.substr(c.pos, end - c.pos));
-  c.pos = close == std::string_view::npos ? end : close + 1;
+  const size_t close = c.Text.find(')', c.Pos);
+  const size_t end = close == std::string_view::npos ? c.Text.size() : close;
+  std::string out(c.Text.substr(c.Pos, end - c.Pos));
+  c.Pos = close == std::string_view::npos ? end : close + 1;
   return out;
 }
 
 }  // namespace
 
 int ReadParamNumber(LineCursor& c, const MaintContext& context) {
-  while (c.pos < c.text.size() && c.At() != '-' && c.At() != '_' && !IsDigit(c.At())) ++c.pos;
-  if (c.pos >= c.text.size()) return 0;
+  while (c.Pos < c.Text.size() && c.At() != '-' && c.At() != '_' && !IsDigit(c.At())) ++c.Pos;
+  if (c.Pos >= c.Text.size()) return 0;
   if (c.At() == '_') {
-    const size_t start = ++c.pos;
-    while (c.pos < c.text.size() && c.At() != ',' && c.At() != ')') ++c.pos;
-    return FieldByName(context, c.text.substr(start, c.pos - start));
+    const size_t start = ++c.Pos;
+    while (c.Pos < c.Text.size() && c.At() != ',' && c.At() != ')') ++c.Pos;
+    return FieldByName(context, c.Text.substr(start, c.Pos - start));
   }
   const bool negative = c.At() == '-';
-  if (negative) ++c.pos;
+  if (negative) ++c.Pos;
   long long v = 0;
   while (IsDigit(c.At())) {
     if (v < 1000000) v = v * 10 + (c.At() - '0');
-    ++c.pos;
+    ++c.Pos;
   }
   return Clamp16(negative ? -v : v);
 }
@@ -75,7 +75,7 @@ int DisplayWidth(const FieldDef& f) {
 
 void SectionReader::Line(std::string_view line) {
   if (line.empty()) return;
-  if (afterLayout) {
+  if (AfterLayout) {
     LabelLine(line);
     return;
   }
@@ -95,20 +95,20 @@ void SectionReader::Line(std::string_view line) {
 }
 
 void SectionReader::Finish() {
-  context.Record.assign(static_cast<size_t>(std::max<int32_t>(context.RecLen, 0)), 0);
+  Context.Record.assign(static_cast<size_t>(std::max<int32_t>(Context.RecLen, 0)), 0);
 }
 
 // --- Fields -----------------------------------------------------------------------
 
 bool SectionReader::Append(FieldDef f, bool tabGiven) {
   f.StoreLen = f.IsLabel() ? 0 : static_cast<int16_t>(StoreLenOf(f));
-  if (static_cast<int>(context.Fields.size()) >= kMaxFieldDefs ||
-      workEnd + f.StoreLen > kMaxWorkLen) {
+  if (static_cast<int>(Context.Fields.size()) >= kMaxFieldDefs ||
+      WorkEnd + f.StoreLen > kMaxWorkLen) {
     return false;
   }
-  f.WorkPos = static_cast<int16_t>(workEnd + 1);
-  workEnd += f.StoreLen;
-  if (!tabGiven) f.TabTarget = context.Fields.empty() ? 0 : context.Fields.back().TabTarget;
+  f.WorkPos = static_cast<int16_t>(WorkEnd + 1);
+  WorkEnd += f.StoreLen;
+  if (!tabGiven) f.TabTarget = Context.Fields.empty() ? 0 : Context.Fields.back().TabTarget;
   if (f.IsLabel()) {
     f.LabelEnd = Clamp16(f.Column + static_cast<long long>(f.LabelText.size()));
     f.SetRegion(f.Column, f.Row, f.Column + static_cast<int>(f.LabelText.size()) - 1, f.Row);
@@ -116,12 +116,12 @@ bool SectionReader::Append(FieldDef f, bool tabGiven) {
     f.LabelEnd = f.Column;
     f.SetRegion(f.Column, f.Row, f.Column + DisplayWidth(f) - 1, f.Row);
   }
-  context.Fields.push_back(std::move(f));
+  Context.Fields.push_back(std::move(f));
   return true;
 }
 
 void SectionReader::RepairPlace(FieldDef& f) {
-  f.Row = Clamp16(1 + fieldLines);
+  f.Row = Clamp16(1 + FieldLines);
   f.Column = 22;
   f.InputMode = f.FilePos == 0 ? 1 : 0;
 }
@@ -144,53 +144,53 @@ void SectionReader::FieldLine(std::string_view line) {
   if (p < line.size() && kStorageLetters.find(line[p]) != std::string_view::npos)
     f.Storage = line[p++];
   LineCursor c{line, p};
-  int width = ReadParamNumber(c, context);
+  int width = ReadParamNumber(c, Context);
   if (f.Kind == 'B') width = 1;
   f.Width = static_cast<int16_t>(std::clamp(width, 0, 255));
 
   bool tabGiven = false;
   while (true) {
-    const size_t o = line.find_first_of(kOptionLetters, c.pos);
+    const size_t o = line.find_first_of(kOptionLetters, c.Pos);
     if (o == std::string_view::npos) break;
-    c.pos = o + 1;
+    c.Pos = o + 1;
     const char option = line[o];
     if (option == '*') {
       // The name ends the line: the next word, cut before a "&"; the rest
       // of the line after a "&" is the help text.
-      while (c.At() == ' ') ++c.pos;
-      size_t end = c.pos;
+      while (c.At() == ' ') ++c.Pos;
+      size_t end = c.Pos;
       while (end < line.size() && line[end] != ' ') ++end;
-      std::string_view word = line.substr(c.pos, end - c.pos);
+      std::string_view word = line.substr(c.Pos, end - c.Pos);
       word = word.substr(0, word.find('&'));
       f.Name = std::string(word);
-      const size_t amp = line.find('&', c.pos);
+      const size_t amp = line.find('&', c.Pos);
       if (amp != std::string_view::npos) f.HelpText = std::string(line.substr(amp + 1));
       break;
     }
     switch (option) {
       case '$':
-        if (c.At() == '(') ++c.pos;
+        if (c.At() == '(') ++c.Pos;
         f.Picture = UpToParen(c).substr(0, 80);
         break;
       case '+':
         f.SignFlag = 1;
         break;
       case ':':
-        f.Decimals = Clamp16(ReadParamNumber(c, context));
+        f.Decimals = Clamp16(ReadParamNumber(c, Context));
         break;
       case 'C':
-        c.pos = std::min(line.size(), c.pos + static_cast<size_t>(f.Width));
+        c.Pos = std::min(line.size(), c.Pos + static_cast<size_t>(f.Width));
         break;
       case 'E':
       case 'F':
-        f.InputMode = Clamp16(ReadParamNumber(c, context));
+        f.InputMode = Clamp16(ReadParamNumber(c, Context));
         if (c.At() == '(') {
-          ++c.pos;
-          f.InputArg = Clamp16(ReadParamNumber(c, context));
+          ++c.Pos;
+          f.InputArg = Clamp16(ReadParamNumber(c, Context));
         }
         break;
       case 'G':
-        f.TabTarget = Clamp16(ReadParamNumber(c, context));
+        f.TabTarget = Clamp16(ReadParamNumber(c, Context));
         tabGiven = true;
         break;
       case 'K':
@@ -203,58 +203,58 @@ void SectionReader::FieldLine(std::string_view line) {
         f.Upper = 1;
         break;
       case 'P':
-        f.FilePos = Clamp16(ReadParamNumber(c, context));
+        f.FilePos = Clamp16(ReadParamNumber(c, Context));
         break;
       case 'T':
-        ReadParamNumber(c, context);
+        ReadParamNumber(c, Context);
         break;
       case 'X':
-        f.Row = Clamp16(ReadParamNumber(c, context));
+        f.Row = Clamp16(ReadParamNumber(c, Context));
         break;
       case 'Y':
-        f.Column = Clamp16(ReadParamNumber(c, context));
+        f.Column = Clamp16(ReadParamNumber(c, Context));
         break;
       default:  // D, Z
         break;
     }
   }
-  if (repairMode) RepairPlace(f);
+  if (Repair) RepairPlace(f);
   if (f.Column == 0) f.InputMode = 1;
-  ++fieldLines;
+  ++FieldLines;
   const FieldDef placed = f;
-  if (Append(std::move(f), tabGiven) && repairMode) RepairLabel(placed);
+  if (Append(std::move(f), tabGiven) && Repair) RepairLabel(placed);
 }
 
 // --- Repeat groups ---------------------------------------------------------------
 
 void SectionReader::RepeatLine(std::string_view line) {
   LineCursor c{line, 1};
-  const int first = ReadParamNumber(c, context);
-  const int count = ReadParamNumber(c, context);
-  const int rowStep = ReadParamNumber(c, context);
-  const int colStep = ReadParamNumber(c, context);
+  const int first = ReadParamNumber(c, Context);
+  const int count = ReadParamNumber(c, Context);
+  const int rowStep = ReadParamNumber(c, Context);
+  const int colStep = ReadParamNumber(c, Context);
   // More levels than a field records are outside the model: ignored.
-  if (levels >= kRepeatLevels) return;
-  const int level = ++levels;  // 1-based
-  instances[static_cast<size_t>(level - 1)] = std::max(count, 0) + 1;
-  const int last = static_cast<int>(context.Fields.size());
+  if (Levels >= kRepeatLevels) return;
+  const int level = ++Levels;  // 1-based
+  Instances[static_cast<size_t>(level - 1)] = std::max(count, 0) + 1;
+  const int last = static_cast<int>(Context.Fields.size());
   if (first < 1 || first > last || count < 1) return;
   const int range = last - first + 1;
   long long stored = 0;  // bytes of the range's stored fields
   for (int j = first; j <= last; ++j) {
-    const FieldDef& f = context.Fields[static_cast<size_t>(j - 1)];
+    const FieldDef& f = Context.Fields[static_cast<size_t>(j - 1)];
     if (f.FilePos != 0) stored += f.StoreLen;
   }
   long long outer = 1;  // instances of the levels before this one
-  for (int l = 0; l < level - 1; ++l) outer *= instances[static_cast<size_t>(l)];
+  for (int l = 0; l < level - 1; ++l) outer *= Instances[static_cast<size_t>(l)];
 
   for (int rep = 1; rep <= count; ++rep) {
     for (int j = first; j <= last; ++j) {
-      const FieldDef src = context.Fields[static_cast<size_t>(j - 1)];
+      const FieldDef src = Context.Fields[static_cast<size_t>(j - 1)];
       // In repair mode each copy gets its own row and label as the field
       // lines do; the labels of the range are not copied.
       if (src.IsLabel()) {
-        if (repairMode) continue;
+        if (Repair) continue;
       }
       FieldDef f;
       f.Kind = src.Kind;
@@ -285,13 +285,13 @@ void SectionReader::RepeatLine(std::string_view line) {
       f.TabTarget = src.TabTarget >= first && src.TabTarget <= last + 1
                         ? Clamp16(src.TabTarget + static_cast<long long>(rep) * range)
                         : src.TabTarget;
-      if (repairMode) {
+      if (Repair) {
         RepairPlace(f);
-        ++fieldLines;
+        ++FieldLines;
       }
       const FieldDef placed = f;
       if (!Append(std::move(f), true)) return;
-      if (repairMode) RepairLabel(placed);
+      if (Repair) RepairLabel(placed);
     }
   }
 }
@@ -304,17 +304,17 @@ void SectionReader::ListLine(std::string_view line) {
   const std::string rest(line.substr(std::min<size_t>(2, line.size())));
   if (second >= '1' && second <= '9') {
     const size_t i = static_cast<size_t>(second - '1');
-    context.ListHeaders[i] = rest;
+    Context.ListHeaders[i] = rest;
     // A header line given again replaces its text.
-    if (!headerGiven[i]) ++context.ListHeaderCount;
-    headerGiven[i] = true;
+    if (!HeaderGiven[i]) ++Context.ListHeaderCount;
+    HeaderGiven[i] = true;
   } else if (second == 'F' || second == 'f') {
-    context.ListPictures = rest;
+    Context.ListPictures = rest;
   } else if (second == 'M' || second == 'm') {
-    context.ListColumns = rest;
+    Context.ListColumns = rest;
   } else if (second == 'W' || second == 'w') {
     LineCursor c{line, 2};
-    for (int16_t& v : context.ListWindow) v = Clamp16(ReadParamNumber(c, context));
+    for (int16_t& v : Context.ListWindow) v = Clamp16(ReadParamNumber(c, Context));
   }
 }
 
@@ -323,62 +323,62 @@ void SectionReader::KeyLine(std::string_view line) {
   const char second = line[1];
   if (second == '1') {
     LineCursor c{line, 2};
-    context.Keys[0].Length = Clamp16(ReadParamNumber(c, context));
-    context.RecLen = ReadParamNumber(c, context);
-    context.Keys[0].Duplicates = Clamp16(ReadParamNumber(c, context));
+    Context.Keys[0].Length = Clamp16(ReadParamNumber(c, Context));
+    Context.RecLen = ReadParamNumber(c, Context);
+    Context.Keys[0].Duplicates = Clamp16(ReadParamNumber(c, Context));
   } else if (second >= '2' && second <= '9') {
     const size_t d = static_cast<size_t>(second - '0');
-    keyLines[d] = std::string(line.substr(2));
-    keyLineGiven[d] = true;
+    KeyLines[d] = std::string(line.substr(2));
+    KeyLineGiven[d] = true;
   }
 }
 
 void SectionReader::ReadList(LineCursor& c, int16_t* parts, int16_t& count, int max) {
   count = 0;
   while (count < max) {
-    while (c.At() == ' ') ++c.pos;
-    if (c.At() == ')' || c.pos >= c.text.size()) break;
-    parts[count++] = Clamp16(ReadParamNumber(c, context));
+    while (c.At() == ' ') ++c.Pos;
+    if (c.At() == ')' || c.Pos >= c.Text.size()) break;
+    parts[count++] = Clamp16(ReadParamNumber(c, Context));
     if (c.At() != ',') break;
-    ++c.pos;
+    ++c.Pos;
   }
-  if (c.At() == ')') ++c.pos;
+  if (c.At() == ')') ++c.Pos;
 }
 
 void SectionReader::LayoutLine(std::string_view line) {
   LineCursor c{line, 1};
-  for (int16_t& v : context.FormWindow) v = Clamp16(ReadParamNumber(c, context));
-  if (repairMode) context.FormWindow = {1, 1, 80, 25};
+  for (int16_t& v : Context.FormWindow) v = Clamp16(ReadParamNumber(c, Context));
+  if (Repair) Context.FormWindow = {1, 1, 80, 25};
   while (true) {
-    const size_t o = line.find_first_of(kLayoutCommands, c.pos);
+    const size_t o = line.find_first_of(kLayoutCommands, c.Pos);
     if (o == std::string_view::npos) break;
-    c.pos = o + 1;
+    c.Pos = o + 1;
     const char command = line[o];
     if (command == 'S') {
-      context.OrderNames = std::string(line.substr(c.pos));
+      Context.OrderNames = std::string(line.substr(c.Pos));
       break;
     }
     switch (command) {
       case 'F': {
-        const int n = ReadParamNumber(c, context);
+        const int n = ReadParamNumber(c, Context);
         KeyDef* key = nullptr;
         if (n < 2) {
-          context.KeyCount = 1;
-          key = &context.Keys[0];
-        } else if (context.KeyCount < kMaxKeys) {
+          Context.KeyCount = 1;
+          key = &Context.Keys[0];
+        } else if (Context.KeyCount < kMaxKeys) {
           // Keys are numbered in the order the layout line names them; the
           // key line's digit only says where its numbers are.
-          key = &context.Keys[static_cast<size_t>(context.KeyCount++)];
+          key = &Context.Keys[static_cast<size_t>(Context.KeyCount++)];
           *key = KeyDef{};
-          if (n <= 9 && keyLineGiven[static_cast<size_t>(n)]) {
-            LineCursor k{keyLines[static_cast<size_t>(n)], 0};
-            key->Length = Clamp16(ReadParamNumber(k, context));
-            ReadParamNumber(k, context);
-            key->Duplicates = Clamp16(ReadParamNumber(k, context));
+          if (n <= 9 && KeyLineGiven[static_cast<size_t>(n)]) {
+            LineCursor k{KeyLines[static_cast<size_t>(n)], 0};
+            key->Length = Clamp16(ReadParamNumber(k, Context));
+            ReadParamNumber(k, Context);
+            key->Duplicates = Clamp16(ReadParamNumber(k, Context));
           }
         }
         if (c.At() == '(') {
-          ++c.pos;
+          ++c.Pos;
           KeyDef ignored;
           KeyDef& into = key ? *key : ignored;
           ReadList(c, into.Parts.data(), into.PartCount, kMaxKeyParts);
@@ -386,19 +386,19 @@ void SectionReader::LayoutLine(std::string_view line) {
         break;
       }
       case 'H':
-        while (c.At() == ' ') ++c.pos;
-        if (c.At() == '(') ++c.pos;
-        context.FormTitle = text::CutToCapacity(UpToParen(c));
+        while (c.At() == ' ') ++c.Pos;
+        if (c.At() == '(') ++c.Pos;
+        Context.FormTitle = text::CutToCapacity(UpToParen(c));
         break;
       case 'M':
-        while (c.At() == ' ') ++c.pos;
+        while (c.At() == ' ') ++c.Pos;
         if (c.At() == '(') {
-          ++c.pos;
-          ReadList(c, context.ScanOrder.data(), context.ScanCount, kMaxScanOrders);
+          ++c.Pos;
+          ReadList(c, Context.ScanOrder.data(), Context.ScanCount, kMaxScanOrders);
         }
         break;
       case 'W':
-        context.FrameStyle = Clamp16(ReadParamNumber(c, context));
+        Context.FrameStyle = Clamp16(ReadParamNumber(c, Context));
         break;
       default:  // E, #
         break;
@@ -406,27 +406,27 @@ void SectionReader::LayoutLine(std::string_view line) {
   }
   // The search record: the fields marked for it, in list order.
   int searchEnd = 0;
-  for (FieldDef& f : context.Fields) {
+  for (FieldDef& f : Context.Fields) {
     if (!f.InSearchFile) continue;
     f.SearchPos = Clamp16(searchEnd + 1);
     searchEnd += f.Width;
   }
-  context.SearchLen = Clamp16(searchEnd);
-  afterLayout = true;
+  Context.SearchLen = Clamp16(searchEnd);
+  AfterLayout = true;
 }
 
 void SectionReader::LabelLine(std::string_view line) {
-  if (repairMode) return;
+  if (Repair) return;
   const size_t at = line.find('@');
   if (at == std::string_view::npos) return;
   LineCursor c{line, at + 1};
   FieldDef label;
   label.LabelText = std::string(line.substr(0, at));
   label.Column = 1;
-  label.Row = Clamp16(ReadParamNumber(c, context));
+  label.Row = Clamp16(ReadParamNumber(c, Context));
   label.InputMode = 1;
-  if (Append(std::move(label), false) && context.Labels == 0)
-    context.Labels = static_cast<int>(context.Fields.size());
+  if (Append(std::move(label), false) && Context.Labels == 0)
+    Context.Labels = static_cast<int>(Context.Fields.size());
 }
 
 }  // namespace maint

@@ -14,10 +14,10 @@ namespace maint {
 // A cursor over one line: the numbers and option letters of the line kinds
 // are read from the left.
 struct LineCursor {
-  std::string_view text;
-  size_t pos = 0;  // 0-based
+  std::string_view Text;
+  size_t Pos = 0;  // 0-based
   // The character at the cursor, 0 at the end of the line.
-  char At() const { return pos < text.size() ? text[pos] : '\0'; }
+  char At() const { return Pos < Text.size() ? Text[Pos] : '\0'; }
 };
 
 // A number of a parameter line: skips to the first "-", "_" or digit. An
@@ -31,25 +31,25 @@ int ReadParamNumber(LineCursor& c, const MaintContext& context);
 
 // What the loader keeps while it reads one section.
 struct SectionReader {
-  explicit SectionReader(MaintContext& c, bool repair) : context(c), repairMode(repair) {}
+  explicit SectionReader(MaintContext& c, bool repair) : Context(c), Repair(repair) {}
 
   // One line of the section (its kind chosen by its first character).
   void Line(std::string_view line);
   // After the last line: the record buffer.
   void Finish();
 
-  MaintContext& context;
-  bool repairMode;
-  int fieldLines = 0;         // field lines read so far
-  int workEnd = 0;            // WorkLen of the list so far
-  bool afterLayout = false;   // the L-line was read: the rest are labels
+  MaintContext& Context;
+  bool Repair;
+  int FieldLines = 0;         // field lines read so far
+  int WorkEnd = 0;            // WorkLen of the list so far
+  bool AfterLayout = false;   // the L-line was read: the rest are labels
   // Key lines F2..F9 (index by digit) and whether each was given.
-  std::array<std::string, 10> keyLines;
-  std::array<bool, 10> keyLineGiven{};
-  std::array<bool, 9> headerGiven{};
+  std::array<std::string, 10> KeyLines;
+  std::array<bool, 10> KeyLineGiven{};
+  std::array<bool, 9> HeaderGiven{};
   // Repeat levels opened so far and their instance counts (count + 1).
-  int levels = 0;
-  std::array<int, kRepeatLevels> instances{};
+  int Levels = 0;
+  std::array<int, kRepeatLevels> Instances{};
 
  private:
   void FieldLine(std::string_view line);
