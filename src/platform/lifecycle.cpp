@@ -21,7 +21,7 @@ std::string exitReport;
 
 void StartModules(const ModuleEntry* modules, size_t count) {
   for (size_t i = 0; i < count; ++i) {
-    if (modules[i].start) modules[i].start();
+    if (modules[i].Start) modules[i].Start();
     running.push_back(modules[i]);
   }
 }
@@ -30,7 +30,7 @@ void StopModules() {
   while (!running.empty()) {
     ModuleEntry m = running.back();
     running.pop_back();
-    if (m.stop) m.stop();
+    if (m.Stop) m.Stop();
   }
 }
 
@@ -38,7 +38,7 @@ size_t RunningModules() { return running.size(); }
 
 void ResetModules(const ModuleEntry* modules, size_t count) {
   for (size_t i = 0; i < count; ++i)
-    if (modules[i].reset) modules[i].reset();
+    if (modules[i].Reset) modules[i].Reset();
 }
 
 void ResetLayers() {

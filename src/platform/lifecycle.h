@@ -16,10 +16,10 @@
 namespace platform {
 
 struct ModuleEntry {
-  const char* name;
-  void (*start)();  // may be null
-  void (*stop)();   // may be null
-  void (*reset)();  // back to the state before start, for tests; may be null
+  const char* Name;
+  void (*Start)();  // may be null
+  void (*Stop)();   // may be null
+  void (*Reset)();  // back to the state before start, for tests; may be null
 };
 
 // Starts the modules in order. REQUIRES: no modules running.
