@@ -390,21 +390,21 @@ void LoadUpdateSettings() {
   if (!platform::FileExists(fileNames[ProgramSettings])) return;
   LoadSettings(ProgramSettings);
   UpdateSettingsRecord& u = UpdateSettings;
-  u.lastUpdate.fill(' ');
-  u.lastCheck.fill(' ');
-  u.source.fill(' ');
-  u.version.fill(' ');
-  u.message.fill(' ');
+  u.LastUpdate.fill(' ');
+  u.LastCheck.fill(' ');
+  u.Source.fill(' ');
+  u.Version.fill(' ');
+  u.Message.fill(' ');
   auto take = [](std::string_view key, auto& field) {
     int line = -1;
     const std::string value = ReadSetting(ProgramSettings, "FRISSIT", key, &line);
     if (line >= 0 && !value.empty()) CopyToField(field, value);
   };
-  take("frissdatum", u.lastUpdate);
-  take("frissnezdatum", u.lastCheck);
-  take("frisshely", u.source);
-  take("netver", u.version);
-  take("uzenet", u.message);
+  take("frissdatum", u.LastUpdate);
+  take("frissnezdatum", u.LastCheck);
+  take("frisshely", u.Source);
+  take("netver", u.Version);
+  take("uzenet", u.Message);
   UnloadSettings(ProgramSettings);
 }
 
@@ -414,11 +414,11 @@ void SaveUpdateSettings() {
   UnloadSettings(UserSettings);
   LoadSettings(ProgramSettings);
   const UpdateSettingsRecord& u = UpdateSettings;
-  WriteSetting(ProgramSettings, "FRISSIT", "frissdatum", FieldText(u.lastUpdate));
-  WriteSetting(ProgramSettings, "FRISSIT", "frissnezdatum", FieldText(u.lastCheck));
-  WriteSetting(ProgramSettings, "FRISSIT", "netver", FieldText(u.version));
-  WriteSetting(ProgramSettings, "FRISSIT", "frisshely", FieldText(u.source));
-  WriteSetting(ProgramSettings, "FRISSIT", "uzenet", FieldText(u.message));
+  WriteSetting(ProgramSettings, "FRISSIT", "frissdatum", FieldText(u.LastUpdate));
+  WriteSetting(ProgramSettings, "FRISSIT", "frissnezdatum", FieldText(u.LastCheck));
+  WriteSetting(ProgramSettings, "FRISSIT", "netver", FieldText(u.Version));
+  WriteSetting(ProgramSettings, "FRISSIT", "frisshely", FieldText(u.Source));
+  WriteSetting(ProgramSettings, "FRISSIT", "uzenet", FieldText(u.Message));
   SaveSettings(ProgramSettings);
   UnloadSettings(ProgramSettings);
 }

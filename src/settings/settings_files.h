@@ -131,11 +131,11 @@ void SetConsoleFontSource(ConsoleFontSource source);
 // Fixed-width fields, left-aligned and blank-padded, not counted; all zero
 // bytes until first loaded.
 struct UpdateSettingsRecord {
-  std::array<char, 20> lastUpdate{};   // "frissdatum"
-  std::array<char, 20> lastCheck{};    // "frissnezdatum"
-  std::array<char, 200> source{};      // "frisshely"
-  std::array<char, 20> version{};      // "netver"
-  std::array<char, 80> message{};      // "uzenet"
+  std::array<char, 20> LastUpdate{};   // "frissdatum"
+  std::array<char, 20> LastCheck{};    // "frissnezdatum"
+  std::array<char, 200> Source{};      // "frisshely"
+  std::array<char, 20> Version{};      // "netver"
+  std::array<char, 80> Message{};      // "uzenet"
 };
 extern UpdateSettingsRecord UpdateSettings;
 

@@ -236,11 +236,11 @@ std::string Text(const std::array<char, N>& field) {
 }
 
 TEST_F(SettingsTest, UpdateSettingsPaddedWrittenAndReadBack) {
-  Fill(UpdateSettings.lastUpdate, "2026.01.15");
-  Fill(UpdateSettings.lastCheck, "2026.02.01");
-  Fill(UpdateSettings.source, "ftp://frissites");
-  Fill(UpdateSettings.version, "26.3");
-  Fill(UpdateSettings.message, "Új verzió érhető el"_cp);
+  Fill(UpdateSettings.LastUpdate, "2026.01.15");
+  Fill(UpdateSettings.LastCheck, "2026.02.01");
+  Fill(UpdateSettings.Source, "ftp://frissites");
+  Fill(UpdateSettings.Version, "26.3");
+  Fill(UpdateSettings.Message, "Új verzió érhető el"_cp);
   WriteHost("/PRG/prog.res", "User\r\n*Mas\r\nk=v\r\n");
   SaveUpdateSettings();
   EXPECT_EQ(ReadHost("/PRG/user.res"), "User\r\n") << "the user's file is created";
@@ -258,11 +258,11 @@ TEST_F(SettingsTest, UpdateSettingsPaddedWrittenAndReadBack) {
   const UpdateSettingsRecord written = UpdateSettings;
   UpdateSettings = UpdateSettingsRecord{};
   LoadUpdateSettings();
-  EXPECT_EQ(Text(UpdateSettings.lastUpdate), Text(written.lastUpdate));
-  EXPECT_EQ(Text(UpdateSettings.lastCheck), Text(written.lastCheck));
-  EXPECT_EQ(Text(UpdateSettings.source), Text(written.source));
-  EXPECT_EQ(Text(UpdateSettings.version), Text(written.version));
-  EXPECT_EQ(Text(UpdateSettings.message), Text(written.message));
+  EXPECT_EQ(Text(UpdateSettings.LastUpdate), Text(written.LastUpdate));
+  EXPECT_EQ(Text(UpdateSettings.LastCheck), Text(written.LastCheck));
+  EXPECT_EQ(Text(UpdateSettings.Source), Text(written.Source));
+  EXPECT_EQ(Text(UpdateSettings.Version), Text(written.Version));
+  EXPECT_EQ(Text(UpdateSettings.Message), Text(written.Message));
   EXPECT_FALSE(SettingsLoaded(ProgramSettings));
 }
 
@@ -270,12 +270,12 @@ TEST_F(SettingsTest, LoadUpdateSettingsCutsAndSkipsEmptyValues) {
   WriteHost("/PRG/user.res", "User\r\n");
   WriteHost("/PRG/prog.res",
             "*frissit\r\nfrissdatum=" + std::string(25, '7') + "\r\nnetver=\r\nuzenet=hi\r\n");
-  Fill(UpdateSettings.version, "old");
+  Fill(UpdateSettings.Version, "old");
   LoadUpdateSettings();
-  EXPECT_EQ(Text(UpdateSettings.lastUpdate), std::string(20, '7'));
-  EXPECT_EQ(Text(UpdateSettings.version), std::string(20, ' '));
-  EXPECT_EQ(Text(UpdateSettings.lastCheck), std::string(20, ' '));
-  EXPECT_EQ(Text(UpdateSettings.message), "hi" + std::string(78, ' '));
+  EXPECT_EQ(Text(UpdateSettings.LastUpdate), std::string(20, '7'));
+  EXPECT_EQ(Text(UpdateSettings.Version), std::string(20, ' '));
+  EXPECT_EQ(Text(UpdateSettings.LastCheck), std::string(20, ' '));
+  EXPECT_EQ(Text(UpdateSettings.Message), "hi" + std::string(78, ' '));
 }
 
 TEST_F(SettingsTest, LoadUpdateSettingsStopsEarly) {
@@ -283,13 +283,13 @@ TEST_F(SettingsTest, LoadUpdateSettingsStopsEarly) {
   // Without the user's file nothing is read, not even the program's.
   WriteHost("/PRG/prog.res", "*FRISSIT\r\nnetver=9\r\n");
   LoadUpdateSettings();
-  EXPECT_EQ(Text(UpdateSettings.version), zeros);
+  EXPECT_EQ(Text(UpdateSettings.Version), zeros);
   EXPECT_FALSE(ExistsHost("/PRG/user.res"));
   // With the user's file but without the program's, nothing either.
   std::filesystem::remove(Host("/PRG/prog.res"));
   WriteHost("/PRG/user.res", "User\r\n");
   LoadUpdateSettings();
-  EXPECT_EQ(Text(UpdateSettings.version), zeros);
+  EXPECT_EQ(Text(UpdateSettings.Version), zeros);
   EXPECT_FALSE(ExistsHost("/PRG/prog.res"));
 }
 
