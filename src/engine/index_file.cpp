@@ -30,13 +30,7 @@ bool RefuseKeyLength(int keyLength) {
 // interrupted, or kept for a file it no longer has open, are never used
 // again.
 void ForgetPagesOf(IndexFile& ix) {
-  for (int n = 0; n < 3; ++n) {
-    PageBuffer& b = CacheBuffer(n);
-    if (b.Owner == &ix) {
-      b.Owner = nullptr;
-      b.Dirty = false;
-    }
-  }
+  ForgetBuffersOf(ix);
   ix.Store.reset();
 }
 

@@ -34,6 +34,9 @@ struct KeptPage {
 // rest (the leaf a run of changes works in stays).
 struct PageStore {
   uint64_t Epoch = 0;
+  // New with every emptying, never the same for two stores: the working
+  // buffers left holding pages of this store are usable while it stays.
+  uint64_t Generation = 0;
   bool Counted = false;  // the pages belong to Count
   uint32_t Count = 0;
   int64_t Bytes = 0;
@@ -44,6 +47,8 @@ struct PageStore {
 
   std::list<int32_t>& ListOf(const KeptPage& p) { return p.Leaf ? Leaves : Inner; }
   void Clear() {
+    static uint64_t generations = 0;
+    Generation = ++generations;
     Pages.clear();
     Leaves.clear();
     Inner.clear();
@@ -55,8 +60,28 @@ struct PageStore {
 
 namespace {
 
-std::array<PageBuffer, 3> buffers;
-std::array<int, 3> lru = {0, 1, 2};  // least recently used first
+std::array<PageBuffer, kWorkingBuffers> buffers;
+// Least recently used first.
+std::array<int, kWorkingBuffers> lru = [] {
+  std::array<int, kWorkingBuffers> order{};
+  for (int n = 0; n < kWorkingBuffers; ++n) order[static_cast<size_t>(n)] = n;
+  return order;
+}();
+
+// A page converted to disk form on its way to the disk and the store.
+std::vector<uint8_t> diskForm;
+
+void ResetOrder() {
+  for (int n = 0; n < kWorkingBuffers; ++n) lru[static_cast<size_t>(n)] = n;
+}
+
+void Empty(PageBuffer& b) {
+  b.Owner = nullptr;
+  b.Page = 0;
+  b.Dirty = false;
+  b.Retained = false;
+  b.Generation = 0;
+}
 
 // Raised by ForgetCachedPages: every store of an older epoch is empty.
 uint64_t storeEpoch = 1;
@@ -67,14 +92,15 @@ constexpr int64_t kKeptPageOverhead = 96;
 void Touch(int n) {
   int at = 0;
   while (lru[at] != n) ++at;
-  for (; at < 2; ++at) lru[at] = lru[at + 1];
-  lru[2] = n;
+  for (; at < kWorkingBuffers - 1; ++at) lru[at] = lru[at + 1];
+  lru[kWorkingBuffers - 1] = n;
 }
 
 void Allocate() {
   for (PageBuffer& b : buffers) {
     if (b.Bytes.size() != static_cast<size_t>(kPageBytes)) b.Bytes.assign(kPageBytes, 0);
   }
+  if (diskForm.size() != static_cast<size_t>(kPageBytes)) diskForm.assign(kPageBytes, 0);
 }
 
 // The index layer joins the engine's start and stop and its CloseAllFiles.
@@ -86,7 +112,7 @@ const bool hooked = [] {
 }();
 
 int BufferOf(const uint8_t* p) {
-  for (int n = 0; n < 3; ++n) {
+  for (int n = 0; n < kWorkingBuffers; ++n) {
     if (buffers[n].Bytes.data() == p) return n;
   }
   return -1;
@@ -221,6 +247,17 @@ const uint8_t* Kept(IndexFile& ix, int32_t pg) {
   return it->second.Bytes.data();
 }
 
+// The generation of the index's store now, 0 for an index keeping no pages.
+uint64_t StoreGeneration(IndexFile& ix) {
+  return KeepsPages(ix) ? StoreOf(ix).Generation : 0;
+}
+
+// Whether a buffer left holding a page of the index may serve it now: the
+// store it was read or written under is still the index's store.
+bool RetainedUsable(IndexFile& ix, const PageBuffer& b) {
+  return b.Generation != 0 && StoreGeneration(ix) == b.Generation;
+}
+
 // Whether changed pages wait in the store instead of being written at once.
 bool WritesBack(const IndexFile& ix) { return ix.Mode == ModeExclusive; }
 
@@ -253,21 +290,25 @@ void WritePageThrough(IndexFile& ix, int32_t pg, const uint8_t* disk) {
 }
 
 // A dirty working buffer leaves: in disk form to the disk (or to the store
-// only, in ModeExclusive), and into the store.
+// only, in ModeExclusive), and into the store. For an index that keeps
+// pages the disk form is a copy: the buffer stays in memory form, so that
+// ReleasePages can leave the page in it for the next operation.
 void FlushBuffer(PageBuffer& b) {
   IndexFile& owner = *b.Owner;
   b.Owner = nullptr;
   b.Dirty = false;
-  PageToDiskForm(b.Bytes.data(), owner.KeyLength);
   if (!KeepsPages(owner)) {
+    PageToDiskForm(b.Bytes.data(), owner.KeyLength);
     WriteRecord(owner, b.Page, b.Bytes.data());
     return;
   }
+  uint8_t* disk = diskForm.data();
+  CopyToDiskForm(b.Bytes.data(), disk, owner.KeyLength);
   if (WritesBack(owner)) {
-    Keep(owner, b.Page, b.Bytes.data(), true);
+    Keep(owner, b.Page, disk, true);
   } else {
-    WritePageThrough(owner, b.Page, b.Bytes.data());
-    Keep(owner, b.Page, b.Bytes.data(), false);
+    WritePageThrough(owner, b.Page, disk);
+    Keep(owner, b.Page, disk, false);
   }
 }
 
@@ -288,15 +329,16 @@ int TakeBuffer() {
   Allocate();
   const int n = lru[0];
   PageBuffer& b = buffers[n];
-  if (b.Owner) {
+  if (b.Retained) {
+    Empty(b);
+  } else if (b.Owner) {
     if (b.Dirty) {
       FlushBuffer(b);
     } else {
       LeaveClean(b);
     }
   }
-  b.Owner = nullptr;
-  b.Dirty = false;
+  Empty(b);
   return n;
 }
 
@@ -346,6 +388,15 @@ void PageFromDiskForm(uint8_t* p, int keyLength) {
   }
 }
 
+void CopyToDiskForm(const uint8_t* p, uint8_t* disk, int keyLength) {
+  const int stride = keyLength + 9;
+  std::memcpy(disk, p, 5);
+  for (int i = 1; i <= kPageItems; ++i) {
+    std::memcpy(disk + 5 + (i - 1) * stride, p + 5 + (i - 1) * kItemSize,
+                static_cast<size_t>(stride));
+  }
+}
+
 void PageToDiskForm(uint8_t* p, int keyLength) {
   const int stride = keyLength + 9;
   if (stride == kItemSize) return;
@@ -358,7 +409,13 @@ void PageToDiskForm(uint8_t* p, int keyLength) {
 // --- The cache -----------------------------------------------------------------
 
 PageBuffer& CacheBuffer(int n) { return buffers[static_cast<size_t>(n)]; }
-std::array<int, 3> CacheOrder() { return lru; }
+std::array<int, kWorkingBuffers> CacheOrder() { return lru; }
+
+void ForgetBuffersOf(const IndexFile& index) {
+  for (PageBuffer& b : buffers) {
+    if (b.Owner == &index) Empty(b);
+  }
+}
 
 void StartPageCache() {
   (void)hooked;
@@ -373,17 +430,14 @@ void StopPageCache() {
   for (PageBuffer& b : buffers) {
     b = PageBuffer{};
   }
-  lru = {0, 1, 2};
+  diskForm = {};
+  ResetOrder();
   ++storeEpoch;
 }
 
 void ForgetCachedPages() {
-  for (PageBuffer& b : buffers) {
-    b.Owner = nullptr;
-    b.Page = 0;
-    b.Dirty = false;
-  }
-  lru = {0, 1, 2};
+  for (PageBuffer& b : buffers) Empty(b);
+  ResetOrder();
   ++storeEpoch;
 }
 
@@ -446,12 +500,22 @@ void IndexDamaged(const IndexFile& index, int32_t pg) {
 }
 
 uint8_t* GetPage(IndexFile& index, int32_t pg) {
-  for (int n = 0; n < 3; ++n) {
+  for (int n = 0; n < kWorkingBuffers; ++n) {
     PageBuffer& b = buffers[n];
-    if (b.Owner == &index && b.Page == pg && b.Bytes.size() == static_cast<size_t>(kPageBytes)) {
-      Touch(n);
-      return b.Bytes.data();
+    if (b.Owner != &index || b.Page != pg ||
+        b.Bytes.size() != static_cast<size_t>(kPageBytes)) {
+      continue;
     }
+    if (b.Retained) {
+      if (!RetainedUsable(index, b)) {
+        Empty(b);
+        continue;
+      }
+      b.Retained = false;
+      (void)Kept(index, pg);  // the store's use order follows
+    }
+    Touch(n);
+    return b.Bytes.data();
   }
   if (pg < 1 || pg >= index.LiveSlots) IndexDamaged(index, pg);
   const int n = TakeBuffer();
@@ -476,6 +540,7 @@ uint8_t* GetPage(IndexFile& index, int32_t pg) {
   b.Owner = &index;
   b.Page = pg;
   b.Dirty = false;
+  b.Generation = StoreGeneration(index);
   Touch(n);
   return p;
 }
@@ -522,18 +587,24 @@ uint8_t* NewPage(IndexFile& index, int32_t& pg) {
     if (record < 1 || record >= index.LiveSlots) IndexDamaged(index, record);
     // A page still in use on the chain would be handed out twice.
     for (const PageBuffer& b : buffers) {
-      if (b.Owner == &index && b.Page == record) IndexDamaged(index, record);
+      if (b.Owner == &index && b.Page == record && !b.Retained) IndexDamaged(index, record);
     }
     index.FirstFree = FreeLink(index, record);
     --index.FreeCount;
   }
   index.SlotCount = index.LiveSlots;
   StoreHeaderKeepLock(index);
+  // An earlier copy of the page left in a buffer is out of date.
+  for (PageBuffer& old : buffers) {
+    if (old.Owner == &index && old.Page == record && old.Retained) Empty(old);
+  }
   PageBuffer& b = buffers[n];
   std::memset(b.Bytes.data(), 0, b.Bytes.size());
   b.Owner = &index;
   b.Page = record;
   b.Dirty = false;
+  b.Retained = false;
+  b.Generation = StoreGeneration(index);
   Touch(n);
   pg = record;
   return b.Bytes.data();
@@ -569,17 +640,26 @@ void ReturnPage(IndexFile& index, const uint8_t* p) {
   ++index.FreeCount;
   index.SlotCount = index.LiveSlots;
   StoreHeaderKeepLock(index);
-  b.Owner = nullptr;
-  b.Dirty = false;
+  Empty(b);
 }
 
 void ReleasePages(IndexFile& index) {
   for (PageBuffer& b : buffers) {
-    if (b.Owner != &index) continue;
+    if (b.Owner != &index || b.Retained) continue;
+    const int32_t pg = b.Page;
     if (b.Dirty) {
       FlushBuffer(b);
     } else {
       LeaveClean(b);
+    }
+    // The page stays for the next operation while it is one of the store
+    // as it is now (written and kept above when it was changed).
+    if (KeepsPages(index) && b.Generation == StoreGeneration(index)) {
+      b.Owner = &index;
+      b.Page = pg;
+      b.Retained = true;
+    } else {
+      Empty(b);
     }
   }
 }

@@ -1,4 +1,4 @@
-// Index pages: their two byte forms and the engine's cache of three pages.
+// Index pages: their two byte forms and the engine's cache of pages.
 //
 // On disk a page of an index with key length KeyLength is one slot of
 // 32 x KeyLength + 293 bytes, integers little-endian and signed:
@@ -15,13 +15,22 @@
 // Converting moves the items between the two strides in place; for
 // KeyLength 246 the two forms are the same bytes.
 //
-// The cache has two levels. Three working buffers in memory form, shared by
-// every index of the program and replaced least recently used first, hold
-// the pages an operation works on; an operation ends by letting them go
-// (ReleasePages). Below them each open index keeps the pages it has read
-// or written, in disk form, in a store of its own bounded by
-// PageCacheLimit bytes, so that the next operation finds them without
+// The cache has two levels. kWorkingBuffers working buffers in memory
+// form, shared by every index of the program and replaced least recently
+// used first, hold the pages an operation works on; an operation ends by
+// letting them go (ReleasePages). Below them each open index keeps the
+// pages it has read or written, in disk form, in a store of its own bounded
+// by PageCacheLimit bytes, so that the next operation finds them without
 // reading the disk.
+//
+// A working buffer let go by an index that keeps pages goes on holding its
+// page (written and kept first when it was changed): the next operation
+// that needs the page takes the buffer as it is, without copying and
+// converting the page again. It is trusted exactly as long as the store it
+// was read or written under: whenever the store is emptied (its change
+// count moved, a search read pages that may mix two trees, the index was
+// closed or made again, ForgetCachedPages), such buffers are no longer
+// used.
 //
 // Kept pages are only trusted while the index's change count (bytes 19..22
 // of its header, raised by every change of the tree) is the one they were
@@ -55,6 +64,9 @@ inline constexpr int kMaxKeyLength = 246;
 inline constexpr int kItemSize = 255;       // an item in memory
 inline constexpr int kPageBytes = 5 + kPageItems * kItemSize;  // 8165, a page in memory
 inline constexpr int kMaxPathDepth = 5;     // levels of a tree at most
+// Working buffers: a five-level descent, a split's new page and the two
+// pages an underflow adds beside its descent.
+inline constexpr int kWorkingBuffers = 8;
 
 // The pages one index keeps between operations (index_page.cpp).
 struct PageStore;
@@ -114,6 +126,8 @@ void SetKey(uint8_t* item, std::string_view key);  // key of at most 246 bytes
 // The page in p (kPageBytes bytes) from disk form to memory form and back.
 void PageFromDiskForm(uint8_t* p, int keyLength);
 void PageToDiskForm(uint8_t* p, int keyLength);
+// The disk form (RecLen bytes) of the page in p, written to disk; p stays.
+void CopyToDiskForm(const uint8_t* p, uint8_t* disk, int keyLength);
 
 // --- The cache -----------------------------------------------------------------------
 
@@ -122,12 +136,20 @@ struct PageBuffer {
   IndexFile* Owner = nullptr;
   int32_t Page = 0;
   bool Dirty = false;
+  // Let go by the operation that used it, still holding its page: usable
+  // by a later operation of Owner while Owner's store is of Generation.
+  // Owner is never looked at through such a buffer (it may be gone).
+  bool Retained = false;
+  uint64_t Generation = 0;  // the store's, when the page was read or made
 };
 
-// The three buffers (numbered 0..2 here) and the LRU order, least recently
-// used first.
+// The buffers (numbered 0 .. kWorkingBuffers - 1) and the LRU order, least
+// recently used first.
 PageBuffer& CacheBuffer(int n);
-std::array<int, 3> CacheOrder();
+std::array<int, kWorkingBuffers> CacheOrder();
+// Frees the buffers that hold pages of this descriptor without writing
+// anything (its file is closed, or it is made or opened again).
+void ForgetBuffersOf(const IndexFile& index);
 
 // Allocates the buffers and empties the cache (engine start-up), frees them
 // (engine stop). Start-up also takes PageCacheLimit from the settings
