@@ -51,12 +51,12 @@ void AtWait() {
   const auto now = Clock::now();
   if (waits == 0) {
     figures.firstMs = std::chrono::duration<double, std::milli>(now - started).count();
-    figures.firstCalls = source->calls;
+    figures.firstCalls = source->Calls;
     figures.pagesStart = now;
   }
   if (waits == kPages) {
     figures.pagesMs = std::chrono::duration<double, std::milli>(now - figures.pagesStart).count();
-    figures.pagesCalls = source->calls - figures.firstCalls;
+    figures.pagesCalls = source->Calls - figures.firstCalls;
     Key(platform::scan::kEsc, 27);
   } else {
     Key(platform::scan::kPgDn, 0);

@@ -418,7 +418,7 @@ void BrowseList(int x1, int y1, int x2, int y2, std::string_view title, int fram
 // --- A numbered source ------------------------------------------------------------
 
 void NumberedSource::operator()(std::string& text, int mode, int32_t& key, bool& stop) {
-  ++calls;
+  ++Calls;
   stop = false;
   switch (mode) {
     case kBrowseStart:

@@ -72,7 +72,7 @@ class NumberedSource {
       : count_(count), textOf_(std::move(textOf)) {}
   void operator()(std::string& text, int mode, int32_t& key, bool& stop);
 
-  int64_t calls = 0;
+  int64_t Calls = 0;
 
  private:
   int32_t count_;

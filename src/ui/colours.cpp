@@ -6,14 +6,14 @@ uint8_t BaseColour = 0x07;
 
 uint8_t ResolveColour(const ColourRecord& c) {
   const uint8_t b = BaseColour;
-  switch (c.mode) {
+  switch (c.Mode) {
     case 0: return b;
     case 1: return b & 0x77;
     case 2: return b | 0x08;
     case 3: return SwapColours(b);
     case 4: return SwapColours(b) | (b & 0x0F) | 0x08;
     case 5: return (SwapColours(b) & 0xF8) | 0x08;
-    case 6: return c.attr;
+    case 6: return c.Attr;
     default: return b;
   }
 }

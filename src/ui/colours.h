@@ -17,8 +17,8 @@ namespace ui {
 extern uint8_t BaseColour;
 
 struct ColourRecord {
-  int32_t mode;
-  uint8_t attr;  // used by mode 6 only
+  int32_t Mode;
+  uint8_t Attr;  // used by Mode 6 only
 };
 
 // Modes: 0 the base, 1 base without intensity bits, 2 base with an intense

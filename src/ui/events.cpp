@@ -53,10 +53,10 @@ class SystemTime : public TimeSource {
     if (const std::tm* p = std::localtime(&secs)) local = *p;
     const auto sinceSecond = now - std::chrono::system_clock::from_time_t(secs);
     Timer t;
-    t.hour = static_cast<int16_t>(local.tm_hour);
-    t.minute = static_cast<int16_t>(local.tm_min);
-    t.second = static_cast<int16_t>(local.tm_sec);
-    t.hundredth = static_cast<int16_t>(std::clamp<long long>(
+    t.Hour = static_cast<int16_t>(local.tm_hour);
+    t.Minute = static_cast<int16_t>(local.tm_min);
+    t.Second = static_cast<int16_t>(local.tm_sec);
+    t.Hundredth = static_cast<int16_t>(std::clamp<long long>(
         std::chrono::duration_cast<std::chrono::milliseconds>(sinceSecond).count() / 10, 0, 99));
     return t;
   }
@@ -109,7 +109,7 @@ void StartTimer(Timer& timer) { timer = Time().Now(); }
 
 int32_t HundredthsBetween(const Timer& a, const Timer& b) {
   auto h = [](const Timer& t) {
-    return t.hour * 360000 + t.minute * 6000 + t.second * 100 + t.hundredth;
+    return t.Hour * 360000 + t.Minute * 6000 + t.Second * 100 + t.Hundredth;
   };
   return h(a) - h(b);
 }
@@ -118,7 +118,7 @@ int32_t ElapsedHundredths(const Timer& timer) { return HundredthsBetween(Time().
 
 int32_t HundredthsOfDay() {
   const Timer t = Time().Now();
-  return ((t.hour * 60 + t.minute) * 60 + t.second) * 100 + t.hundredth;
+  return ((t.Hour * 60 + t.Minute) * 60 + t.Second) * 100 + t.Hundredth;
 }
 
 // --- Reading ----------------------------------------------------------------------

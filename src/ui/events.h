@@ -51,7 +51,7 @@ inline constexpr int kDoubleClickHundredths = 24;
 // --- Time -----------------------------------------------------------------------
 
 struct Timer {
-  int16_t hour = 0, minute = 0, second = 0, hundredth = 0;
+  int16_t Hour = 0, Minute = 0, Second = 0, Hundredth = 0;
 };
 
 // Where the event reader gets its time and does its waiting. The system one

@@ -23,10 +23,10 @@ namespace ui::testing {
 inline Timer TimerAt(long long ms) {
   Timer t;
   const long long h = ms / 10;
-  t.hour = static_cast<int16_t>(h / 360000 % 24);
-  t.minute = static_cast<int16_t>(h / 6000 % 60);
-  t.second = static_cast<int16_t>(h / 100 % 60);
-  t.hundredth = static_cast<int16_t>(h % 100);
+  t.Hour = static_cast<int16_t>(h / 360000 % 24);
+  t.Minute = static_cast<int16_t>(h / 6000 % 60);
+  t.Second = static_cast<int16_t>(h / 100 % 60);
+  t.Hundredth = static_cast<int16_t>(h % 100);
   return t;
 }
 

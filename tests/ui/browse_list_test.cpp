@@ -128,7 +128,7 @@ TEST_F(BrowseListTest, APageReadsOnlyItsOwnEntries) {
     // 51..60 after the PgDns, 57..66 after Down (66 selected), 41.. after
     // Up, 31..40 after PgUp.
     EXPECT_EQ(Run(source), 31);
-    calls[i] = source.calls;
+    calls[i] = source.Calls;
   }
   EXPECT_EQ(calls[0], calls[1]);
   EXPECT_LT(calls[1], 200);
