@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "headless_engine.h"
 #include "engine/data_file.h"
 #include "engine/host.h"
 #include "engine/status.h"
@@ -51,17 +52,7 @@ double Now() {
 }
 
 void StartEngineHere() {
-  auto t = std::make_unique<platform::HeadlessTerminal>();
-  platform::HeadlessTerminal* term = t.get();
-  platform::SetTerminal(std::move(t));
-  term->Start();
-  platform::ScreenStart();
-  static platform::HeadlessTerminal* answering = term;
-  answering = term;
-  ui::BeforeWaitHook = [] { answering->ScriptBytes("\r"); };
-  static engine::ToolkitHost host;
-  engine::SetHost(&host);
-  engine::StartEngine();
+  bench::StartHeadlessEngine();
 }
 
 // The data file and the dump; the number of live records.

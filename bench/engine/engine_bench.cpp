@@ -34,6 +34,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "../headless_engine.h"
 #include "engine/data_file.h"
 #include "engine/index_file.h"
 #include "engine/locking.h"
@@ -102,18 +103,7 @@ class Span {
 void StartEngineHere() {
   if (chdir(folder.c_str()) != 0) abort();
   platform::ResetDosNamespace();
-  auto t = std::make_unique<platform::HeadlessTerminal>();
-  platform::HeadlessTerminal* term = t.get();
-  platform::SetTerminal(std::move(t));
-  term->Start();
-  platform::ScreenStart();
-  static platform::HeadlessTerminal* answering = term;
-  answering = term;
-  ui::BeforeWaitHook = [] { answering->ScriptBytes("\r"); };
-  // The engine's prompts on the headless screen, answered by Enter.
-  static engine::ToolkitHost host;
-  engine::SetHost(&host);
-  engine::StartEngine();
+  bench::StartHeadlessEngine();
   engine::ResetOpenMode();  // shared mode
   engine::SetLocking(true);
 }

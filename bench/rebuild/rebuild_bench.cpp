@@ -36,6 +36,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "../headless_engine.h"
 #include "engine/data_file.h"
 #include "engine/index_check.h"
 #include "engine/index_file.h"
@@ -111,18 +112,7 @@ Result InChild(const std::function<Result()>& body, long& peakKiB) {
 
 void StartEngineHere() {
   platform::ResetDosNamespace();
-  auto t = std::make_unique<platform::HeadlessTerminal>();
-  platform::HeadlessTerminal* term = t.get();
-  platform::SetTerminal(std::move(t));
-  term->Start();
-  platform::ScreenStart();
-  static platform::HeadlessTerminal* answering = term;
-  answering = term;
-  ui::BeforeWaitHook = [] { answering->ScriptBytes("\r"); };
-  // The engine's prompts on the headless screen, answered by Enter.
-  static engine::ToolkitHost host;
-  engine::SetHost(&host);
-  engine::StartEngine();
+  bench::StartHeadlessEngine();
   engine::ResetOpenMode();
 }
 
