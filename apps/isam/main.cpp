@@ -132,7 +132,7 @@ int Info(std::string_view fileArg, std::string_view recLenArg) {
   }
   std::printf("FirstFree: %d\nFreeCount: %d\nRootPage: %d\nSlotCount: %d\n", f.FirstFree,
               f.FreeCount, f.RootPage, f.SlotCount);
-  std::printf("TransactionFlag: %d\nSharedUsers: %d\nLiveRecords: %lld\n", f.TransactionFlag,
+  std::printf("TransactionFlag: %d\nSharedUsers: %d\nLiveRecords: %lld\n", f.TransactionFlag ? 1 : 0,
               f.SharedUsers, static_cast<long long>(live));
   engine::CloseDataFile(f);
   return 0;

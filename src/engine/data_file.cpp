@@ -193,7 +193,7 @@ void WriteNewHeader(DataFile& f) {
   f.RootPage = 0;
   f.SlotCount = 1;
   f.LiveSlots = 1;
-  f.TransactionFlag = 0;
+  f.TransactionFlag = false;
   f.SharedUsers = 0;
   uint8_t* s = Scratch();
   std::memset(s, 0, static_cast<size_t>(f.RecLen));
@@ -232,7 +232,7 @@ void FinishOpen(DataFile& f, int32_t mode, int32_t membership) {
   f.TableSlot = static_cast<int16_t>(TakeTableEntry());
   RegisterFile(f.TableSlot, &f, KindData);
   TableEntry(f.TableSlot).member = membership;
-  f.TransactionFlag = 0;
+  f.TransactionFlag = false;
 }
 
 }  // namespace
@@ -242,7 +242,7 @@ void EncodeHeader(const DataFile& f, uint8_t* out) {
   Put32(out + 4, f.FreeCount);
   Put32(out + 8, f.RootPage);
   Put32(out + 12, f.SlotCount);
-  out[16] = f.TransactionFlag;
+  out[16] = f.TransactionFlag ? 1 : 0;
   const auto su = static_cast<uint16_t>(f.SharedUsers);
   out[17] = static_cast<uint8_t>(su);
   out[18] = static_cast<uint8_t>(su >> 8);
@@ -254,7 +254,7 @@ void DecodeHeader(const uint8_t* in, DataFile& f) {
   f.FreeCount = Get32(in + 4);
   f.RootPage = Get32(in + 8);
   f.SlotCount = Get32(in + 12);
-  f.TransactionFlag = in[16];
+  f.TransactionFlag = in[16] != 0;
   f.SharedUsers = static_cast<int16_t>(in[17] | in[18] << 8);
   if (f.RecLen >= kChangeCountEnd) f.ChangeCount = static_cast<uint32_t>(Get32(in + kChangeCountAt));
 }
@@ -394,7 +394,7 @@ void CloseDataFile(DataFile& f) {
       ReadRecord(f, 0, s);
       DataFile disk;
       DecodeHeader(s, disk);
-      if (disk.TransactionFlag == 0 && f.TransactionDepth <= 0 && f.SharedDepth <= 0) {
+      if (!disk.TransactionFlag && f.TransactionDepth <= 0 && f.SharedDepth <= 0) {
         write = false;
       } else {
         RefreshHeaderLocked(f);
@@ -403,7 +403,7 @@ void CloseDataFile(DataFile& f) {
     if (write) {
       f.SlotCount = f.LiveSlots;
       if (f.TransactionDepth > 0) {
-        f.TransactionFlag = 0;
+        f.TransactionFlag = false;
         f.TransactionDepth = 0;
       }
       if (f.SharedDepth > 0 && f.SharedUsers > 0) --f.SharedUsers;
@@ -440,6 +440,11 @@ void FlushFile(DataFile& f) {
   IoStatus = platform::OpenFile(f.Name, lastAccess, lastShare,
                                 platform::Disposition::OpenExisting, f.Handle);
   CheckIoStatus(f, 0);
+}
+
+void ResetLastOpenAccess() {
+  lastAccess = platform::Access::ReadWrite;
+  lastShare = platform::Share::DenyNone;
 }
 
 // --- Header transfer --------------------------------------------------------------

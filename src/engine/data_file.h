@@ -61,7 +61,7 @@ struct DataFile {
   int32_t FreeCount = 0;
   int32_t RootPage = 0;
   int32_t SlotCount = 0;
-  uint8_t TransactionFlag = 0;
+  bool TransactionFlag = false;  // byte 16: 1 or 0
   int16_t SharedUsers = 0;
   uint32_t ChangeCount = 0;  // bytes 19..22 when RecLen >= 23
 
@@ -121,6 +121,8 @@ void RecreateDataFile(DataFile& f);
 // program on it dropped), with the access and sharing of the engine's most
 // recent open or make.
 void FlushFile(DataFile& f);
+// Forgets the access and sharing of the most recent open (ResetEngine).
+void ResetLastOpenAccess();
 
 void AddRecord(DataFile& f, int32_t& record, const void* buf);
 void DeleteRecord(DataFile& f, int32_t record);

@@ -97,11 +97,6 @@ void FindLiveRecord(IndexFile& index, std::string& key, DataFile& data, int32_t&
 void SearchLiveRecord(IndexFile& index, std::string& key, DataFile& data, int32_t& reference,
                       void* record);
 
-// How often a search that meets a page it cannot use starts again before
-// the file counts as damaged: another station may be changing the tree
-// under it (searches take no locks). Each new try pauses a little longer.
-extern int SearchRetries;
-
 // The order of two entries: negative, 0 or positive. The references count
 // only when duplicates are allowed.
 int CompareEntries(std::string_view a, std::string_view b, int32_t refA, int32_t refB,

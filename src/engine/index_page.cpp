@@ -15,8 +15,6 @@
 
 namespace engine {
 
-int64_t PageCacheLimit = kDefaultPageCacheLimit;
-bool CheckChangeCount = true;
 int64_t PagesReadFromDisk = 0;
 
 // A page kept between operations, in disk form (RecLen bytes).
@@ -424,6 +422,8 @@ void StartPageCache() {
   const int64_t kib = settings::ReadEnginePageCache();
   PageCacheLimit = kib >= 0 ? kib * 1024 : kDefaultPageCacheLimit;
   CheckChangeCount = true;
+  PagesReadFromDisk = 0;
+  DamageThrows = false;
 }
 
 void StopPageCache() {

@@ -153,20 +153,13 @@ void ForgetBuffersOf(const IndexFile& index);
 
 // Allocates the buffers and empties the cache (engine start-up), frees them
 // (engine stop). Start-up also takes PageCacheLimit from the settings
-// (settings::ReadEnginePageCache).
+// (settings::ReadEnginePageCache), sets CheckChangeCount and clears
+// PagesReadFromDisk and DamageThrows.
 void StartPageCache();
 void StopPageCache();
 // Forgets every cached page of every index without writing anything (after
 // a stop that a test harness survived in the middle of an operation).
 void ForgetCachedPages();
-
-// The bytes of pages each open index may keep between operations; 0 keeps
-// none (every operation then reads the pages it needs from the disk).
-extern int64_t PageCacheLimit;
-inline constexpr int64_t kDefaultPageCacheLimit = int64_t{512} << 10;
-// Normally set: kept pages are dropped when the change count moved. Tests
-// clear it to show what a station would see if it trusted its pages anyway.
-extern bool CheckChangeCount;
 
 // Whether this index keeps pages between operations.
 bool KeepsPages(const IndexFile& index);

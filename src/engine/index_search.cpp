@@ -369,8 +369,6 @@ void ReadLive(DataFile& data, int32_t ref, void* record) {
 
 }  // namespace
 
-int SearchRetries = 40;
-
 void FindKey(IndexFile& ix, int32_t& reference, std::string& key) {
   key = NormaliseKey(key);
   Searching(ix, reference, key, [&] {

@@ -148,10 +148,10 @@ bool BeginTransaction(DataFile& f) {
   WaitBox box;
   for (int poll = 0;; ++poll) {
     RefreshHeaderLocked(f);
-    const bool busy = f.TransactionFlag != 0;
+    const bool busy = f.TransactionFlag;
     const bool shared = f.SharedUsers > 0;
     if (!busy && !shared) {
-      f.TransactionFlag = 1;
+      f.TransactionFlag = true;
       StoreHeader(f);
       break;
     }
@@ -174,7 +174,7 @@ void EndTransaction(DataFile& f) {
     --f.TransactionDepth;
     if (f.TransactionDepth == 0) {
       RefreshHeaderLocked(f);
-      f.TransactionFlag = 0;
+      f.TransactionFlag = false;
       StoreHeader(f);
     }
   }
@@ -191,7 +191,7 @@ bool BeginSharedUse(DataFile& f) {
   WaitBox box;
   for (int poll = 0;; ++poll) {
     RefreshHeaderLocked(f);
-    if (f.TransactionFlag == 0) {
+    if (!f.TransactionFlag) {
       ++f.SharedUsers;
       StoreHeader(f);
       break;

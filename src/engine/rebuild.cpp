@@ -29,7 +29,7 @@ constexpr int kMaxKey = 246;
 constexpr int32_t kMaxNumber = 2147483647;
 
 RebuildState state;
-int refreshEvery = 1024;
+int refreshEvery = kDefaultRebuildRefreshEvery;
 
 // The data file is read this many bytes at a time (whole slots).
 constexpr int64_t kReadBlock = int64_t{1} << 20;
@@ -267,6 +267,7 @@ bool TakeCommand(std::string_view command) {
 const RebuildState& LastRebuild() { return state; }
 
 void SetRebuildRefreshEvery(int n) { refreshEvery = n; }
+int RebuildRefreshEvery() { return refreshEvery; }
 
 int64_t RebuildSortBudget() {
   const int64_t mb = settings::ReadRebuildSortBudget();

@@ -89,5 +89,7 @@ int64_t RebuildSortBudget();
 // Tests: how often the progress counters reach the terminal (every n-th
 // record and the last); 1 shows every one.
 void SetRebuildRefreshEvery(int n);
+int RebuildRefreshEvery();
+inline constexpr int kDefaultRebuildRefreshEvery = 1024;
 
 }  // namespace engine

@@ -1,6 +1,9 @@
 #include "engine/status.h"
 
+#include "engine/data_file.h"
+#include "engine/external_sort.h"
 #include "engine/open_files.h"
+#include "engine/rebuild.h"
 
 namespace engine {
 
@@ -13,6 +16,10 @@ std::vector<uint8_t> ScratchBuffer;
 bool LockingEnabled = true;
 int16_t LockSuspendDepth = 0;
 bool PausedLocking = true;
+
+int SearchRetries = kDefaultSearchRetries;
+int64_t PageCacheLimit = kDefaultPageCacheLimit;
+bool CheckChangeCount = true;
 
 void (*IndexStartHook)() = nullptr;
 void (*IndexStopHook)() = nullptr;
@@ -62,6 +69,10 @@ void ResetEngine() {
   savedMode = ModeShared;
   savedMembership = 0;
   PausedLocking = true;
+  SearchRetries = kDefaultSearchRetries;
+  SetSortBudget(kDefaultSortBudget);
+  SetRebuildRefreshEvery(kDefaultRebuildRefreshEvery);
+  ResetLastOpenAccess();
   StartEngine();
 }
 

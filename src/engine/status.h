@@ -45,6 +45,22 @@ extern bool LockingEnabled;
 extern int16_t LockSuspendDepth;
 extern bool PausedLocking;
 
+// The engine's settings (ResetEngine puts each back to its default).
+//
+// How often a search that meets a page it cannot use starts again before
+// the file counts as damaged: another station may be changing the tree
+// under it (searches take no locks). Each new try pauses a little longer.
+extern int SearchRetries;
+inline constexpr int kDefaultSearchRetries = 40;
+// The bytes of pages each open index may keep between operations; 0 keeps
+// none (every operation then reads the pages it needs from the disk).
+// StartEngine takes it from the program's settings.
+extern int64_t PageCacheLimit;
+inline constexpr int64_t kDefaultPageCacheLimit = int64_t{512} << 10;
+// Normally set: kept pages are dropped when the change count moved. Tests
+// clear it to show what a station would see if it trusted its pages anyway.
+extern bool CheckChangeCount;
+
 // The open-mode pair: SetOpenMode keeps the current (mode, membership) in a
 // single save slot (a second call overwrites it) and sets the new pair;
 // RestoreOpenMode puts the saved pair back; ResetOpenMode sets (0, 0).
@@ -57,7 +73,9 @@ void ResetOpenMode();
 // their owners close them).
 void StartEngine();
 void StopEngine();
-// Everything of the engine back to its start-up values (tests).
+// Everything of the engine back to its start-up values (tests): the status,
+// the open mode, the settings above, the sort budget, the rebuild's refresh
+// rate, the access the last open used, and then StartEngine.
 void ResetEngine();
 
 // Hooks of the index layer, called by StartEngine / StopEngine / ResetEngine

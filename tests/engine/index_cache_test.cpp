@@ -101,7 +101,9 @@ class IndexCacheTest : public EngineTest {
       FindKey(ix, ref, k);
       const bool there = model.count({NumKey(s.n), RefOf(s.n)}) > 0;
       EXPECT_EQ(OpOk, there) << NumKey(s.n);
-      if (there) EXPECT_EQ(ref, RefOf(s.n)) << NumKey(s.n);
+      if (there) {
+        EXPECT_EQ(ref, RefOf(s.n)) << NumKey(s.n);
+      }
     }
     EXPECT_EQ(WalkForward(ix), Entries(model));
     EXPECT_EQ(WalkBackward(ix), Entries(model));
@@ -144,7 +146,9 @@ TEST_F(IndexCacheTest, AnotherStationsChangesReachTheKeptPages) {
     SCOPED_TRACE(round.name);
     // This station reads the whole tree, so that it keeps its pages.
     EXPECT_EQ(WalkForward(ix), Entries(model));
-    if (!model.empty()) ASSERT_GT(KeptPageCount(ix), 0u);
+    if (!model.empty()) {
+      ASSERT_GT(KeptPageCount(ix), 0u);
+    }
     const int32_t rootBefore = ix.Root;
     const int32_t freeBefore = ix.FreeCount;
     const std::vector<Step> steps = round.steps(model);

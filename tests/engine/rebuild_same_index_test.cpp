@@ -56,11 +56,6 @@ class RebuildSameIndexTest : public EngineTest {
     SetRebuildRefreshEvery(1000);
     SetSortBudget(int64_t{16} << 20);
   }
-  void TearDown() override {
-    SetRebuildRefreshEvery(1024);
-    SetSortBudget(kDefaultSortBudget);
-    EngineTest::TearDown();
-  }
 
   // kRecords records whose name (bytes 5..24) and city (30..35) come from
   // `names` and `cities` values; a quarter of the names are lower case, so

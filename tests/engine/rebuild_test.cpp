@@ -31,11 +31,6 @@ class RebuildTest : public EngineTest {
     // under the sanitizers.
     SetSortBudget(int64_t{16} << 20);
   }
-  void TearDown() override {
-    SetRebuildRefreshEvery(1024);
-    SetSortBudget(kDefaultSortBudget);
-    EngineTest::TearDown();
-  }
 
   // A record whose bytes 5..24 (1-based) hold name and 30..35 city.
   static Bytes Rec(const std::string& name, const std::string& city) {

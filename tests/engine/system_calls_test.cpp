@@ -84,7 +84,7 @@ TEST_F(SystemCallsTest, EachOperationMakesOnlyTheCallsItNeeds) {
       {"read for update with locking off", [](DataFile&, DataFile&, Bytes&) { SetLocking(false); },
        [](DataFile& f, Bytes& b) { ReadRecordForUpdate(f, 2, b.data()); }, {1, 0, 1, 0, 0, 0}},
       {"write of a record not held", none,
-       [](DataFile& f, Bytes& b) { WriteRecord(f, 2, Record(kLen, 5).data()); }, {0, 1, 1, 0, 0, 0}},
+       [](DataFile& f, Bytes&) { WriteRecord(f, 2, Record(kLen, 5).data()); }, {0, 1, 1, 0, 0, 0}},
       {"header refresh", none, [](DataFile& f, Bytes&) { UsedRecords(f); }, {1, 0, 1, 0, 0, 0}},
   };
   for (const CallCase& c : cases) {

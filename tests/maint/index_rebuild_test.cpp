@@ -30,11 +30,6 @@ class IndexRebuildTest : public MaintTest {
                          "L 1 1 40 10 F 1(1) F 3(3,2) F 2"});
     WriteHost("P.pr4", Bytes{'x'});
   }
-  void TearDown() override {
-    engine::SetRebuildRefreshEvery(1024);
-    engine::SetSortBudget(engine::kDefaultSortBudget);
-    MaintTest::TearDown();
-  }
   void Fill() {
     bool ok = false;
     MaintContext* c = Open("P/T ADAT VAROSOK HARMAS", &ok);
