@@ -40,8 +40,8 @@ std::string EntryText(int32_t i) {
 
 void Key(uint8_t scan, uint8_t ch) {
   platform::InputEvent e;
-  e.key.scan = scan;
-  e.key.ch = ch;
+  e.Key.Scan = scan;
+  e.Key.Char = ch;
   term->ScriptEvent(e);
 }
 

@@ -24,13 +24,13 @@ Figure Measure(F change, int repeat = 200) {
   double total = 0;
   for (int i = 0; i < repeat; ++i) {
     change(i);
-    term->output.clear();
-    const uint64_t w0 = term->writeCalls;
+    term->Output.clear();
+    const uint64_t w0 = term->WriteCalls;
     const auto t0 = std::chrono::steady_clock::now();
     platform::RefreshScreen();
     total += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
-    f.bytes = term->output.size();
-    f.writes = term->writeCalls - w0;
+    f.bytes = term->Output.size();
+    f.writes = term->WriteCalls - w0;
   }
   f.micros = total / repeat;
   return f;

@@ -33,8 +33,8 @@ void Desktop() {
 // Called when the prompt is drawn and about to wait: note the bytes and
 // answer it.
 void AnswerWhenDrawn() {
-  atWait = term->bytesWritten;
-  writesAtWait = term->writeCalls;
+  atWait = term->BytesWritten;
+  writesAtWait = term->WriteCalls;
   term->ScriptBytes("\r");
 }
 
@@ -43,12 +43,12 @@ struct Figures {
 };
 
 Figures MeasurePrompt(const std::string& text, const char* buttons) {
-  const uint64_t b0 = term->bytesWritten, w0 = term->writeCalls;
+  const uint64_t b0 = term->BytesWritten, w0 = term->WriteCalls;
   ui::BeforeWaitHook = AnswerWhenDrawn;
   const int answer = ui::Prompt(text, buttons);
   ui::BeforeWaitHook = nullptr;
   if (answer != 1) std::fprintf(stderr, "unexpected answer %d\n", answer);
-  return {atWait - b0, term->bytesWritten - atWait, writesAtWait - w0, term->writeCalls - writesAtWait};
+  return {atWait - b0, term->BytesWritten - atWait, writesAtWait - w0, term->WriteCalls - writesAtWait};
 }
 
 }  // namespace
@@ -72,18 +72,18 @@ int main() {
   b.Draw();
 
   platform::InvalidateScreen();
-  const uint64_t f0 = term->bytesWritten;
+  const uint64_t f0 = term->BytesWritten;
   platform::RefreshScreen();
-  const uint64_t full = term->bytesWritten - f0;
+  const uint64_t full = term->BytesWritten - f0;
 
   const Figures small = MeasurePrompt("Menti a változásokat?"_cp, "IN");
   std::string lines;
   for (int i = 0; i < 8; ++i) lines += std::string(i ? "\0" : "", i ? 1 : 0) + "Ez a kérdés " + std::to_string(i + 1) + ". sora, elég hosszú ahhoz, hogy széles legyen.";
   const Figures large = MeasurePrompt(lines, "INS");
 
-  const uint64_t m0 = term->bytesWritten, mw0 = term->writeCalls;
+  const uint64_t m0 = term->BytesWritten, mw0 = term->WriteCalls;
   b.MoveTo(31, 12);
-  const uint64_t move = term->bytesWritten - m0, moveWrites = term->writeCalls - mw0;
+  const uint64_t move = term->BytesWritten - m0, moveWrites = term->WriteCalls - mw0;
 
   std::printf("Full repaint of the screen:             %6llu bytes\n", (unsigned long long)full);
   auto row = [&](const char* name, uint64_t bytes, uint64_t writes) {

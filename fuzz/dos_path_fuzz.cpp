@@ -40,9 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (auto code : {platform::NameCode::Cp852, platform::NameCode::Cp1250}) {
     platform::HostPath hp;
     if (platform::ResolvePath(platform::DosName(in, code), hp) == platform::io::kOk) {
-      const std::string& root = hp.drive == 'D' ? gRoot + "/Sub" : gRoot;
-      if (hp.path.compare(0, root.size(), root) != 0) abort();
-      if (hp.path.size() > root.size() && hp.path[root.size()] != '/') abort();
+      const std::string& root = hp.Drive == 'D' ? gRoot + "/Sub" : gRoot;
+      if (hp.Path.compare(0, root.size(), root) != 0) abort();
+      if (hp.Path.size() > root.size() && hp.Path[root.size()] != '/') abort();
     }
   }
   platform::DirSearch s;

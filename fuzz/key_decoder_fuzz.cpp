@@ -36,12 +36,12 @@ bool SameEvents(const std::vector<InputEvent>& a, const std::vector<InputEvent>&
   for (size_t i = 0; i < a.size(); ++i) {
     const InputEvent& x = a[i];
     const InputEvent& y = b[i];
-    if (x.type != y.type || x.raw != y.raw) return false;
-    if (x.key.ch != y.key.ch || x.key.scan != y.key.scan || x.key.shift != y.key.shift ||
-        x.key.enhanced != y.key.enhanced || x.key.keypad != y.key.keypad)
+    if (x.Type != y.Type || x.Raw != y.Raw) return false;
+    if (x.Key.Char != y.Key.Char || x.Key.Scan != y.Key.Scan || x.Key.Shift != y.Key.Shift ||
+        x.Key.Enhanced != y.Key.Enhanced || x.Key.Keypad != y.Key.Keypad)
       return false;
-    if (x.mouse.buttons != y.mouse.buttons || x.mouse.column != y.mouse.column ||
-        x.mouse.row != y.mouse.row || x.mouse.action != y.mouse.action)
+    if (x.Mouse.Buttons != y.Mouse.Buttons || x.Mouse.Column != y.Mouse.Column ||
+        x.Mouse.Row != y.Mouse.Row || x.Mouse.Action != y.Mouse.Action)
       return false;
   }
   return true;
@@ -83,13 +83,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   size_t at = 0;
   for (const InputEvent& e : expected) {
-    Check(!e.raw.empty(), "event without raw bytes");
-    const size_t found = input.find(e.raw, at);
+    Check(!e.Raw.empty(), "event without raw bytes");
+    const size_t found = input.find(e.Raw, at);
     Check(found != std::string_view::npos, "raw bytes not in the input in order");
-    at = found + e.raw.size();
-    if (e.type == InputEvent::kKey) Check(e.key.ch != 0 || e.key.scan != 0, "empty key");
-    if (e.type == InputEvent::kMouse) Check((e.mouse.buttons & ~7u) == 0, "unknown button");
-    Check(e.type != InputEvent::kResize, "resize from key bytes");
+    at = found + e.Raw.size();
+    if (e.Type == InputEvent::kKey) Check(e.Key.Char != 0 || e.Key.Scan != 0, "empty key");
+    if (e.Type == InputEvent::kMouse) Check((e.Mouse.Buttons & ~7u) == 0, "unknown button");
+    Check(e.Type != InputEvent::kResize, "resize from key bytes");
   }
   return 0;
 }

@@ -44,7 +44,7 @@ namespace isam_index {
 namespace {
 
 int Usage(const Streams& io) {
-  std::fprintf(io.err,
+  std::fprintf(io.Err,
                "usage: isam keys INDEX KEYLEN [--dup]\n"
                "       isam check INDEX KEYLEN [--dup] [--data FILE RECLEN]\n"
                "       isam load DATA RECLEN INDEX KEYLEN [--dup] POS LEN\n");
@@ -85,8 +85,8 @@ bool WholeSlots(const std::string& dos, long recLen, std::string& fault) {
     fault = "no such file";
     return false;
   }
-  if (entry.size < static_cast<uint64_t>(recLen) || entry.size % recLen != 0) {
-    fault = "size " + std::to_string(entry.size) + " is not a whole number of slots of " +
+  if (entry.Size < static_cast<uint64_t>(recLen) || entry.Size % recLen != 0) {
+    fault = "size " + std::to_string(entry.Size) + " is not a whole number of slots of " +
             std::to_string(recLen) + " bytes (wrong length?)";
     return false;
   }
@@ -99,12 +99,12 @@ bool OpenIndexArgs(const std::vector<std::string>& args, size_t first, bool dupl
   long keyLength = 0;
   std::string dos;
   if (!Number(args[first + 1], 1, engine::kMaxKeyLength, keyLength)) {
-    std::fprintf(io.err, "isam: key length must be a number from 1 to 246\n");
+    std::fprintf(io.Err, "isam: key length must be a number from 1 to 246\n");
     return false;
   }
   std::string fault;
   if (!DosPath(args[first], dos) || !WholeSlots(dos, engine::IndexRecLen(keyLength), fault)) {
-    std::fprintf(io.err, "isam: %s: %s\n", args[first].c_str(),
+    std::fprintf(io.Err, "isam: %s: %s\n", args[first].c_str(),
                  fault.empty() ? "no drive holds this path" : fault.c_str());
     return false;
   }
@@ -112,7 +112,7 @@ bool OpenIndexArgs(const std::vector<std::string>& args, size_t first, bool dupl
   engine::OpenIndex(ix, dos, static_cast<int>(keyLength), duplicates);
   engine::RestoreOpenMode();
   if (!engine::OpOk) {
-    std::fprintf(io.err, "isam: %s\n", OpenFailure(args[first]).c_str());
+    std::fprintf(io.Err, "isam: %s\n", OpenFailure(args[first]).c_str());
     return false;
   }
   return true;
@@ -131,7 +131,7 @@ int Keys(const std::vector<std::string>& args, const Streams& io) {
   int32_t ref = 0;
   std::string key;
   for (engine::NextKey(ix, ref, key); engine::OpOk; engine::NextKey(ix, ref, key)) {
-    std::fprintf(io.out, "%d\t%s\n", ref, Utf8(key).c_str());
+    std::fprintf(io.Out, "%d\t%s\n", ref, Utf8(key).c_str());
   }
   engine::CloseIndex(ix);
   return 0;
@@ -148,7 +148,7 @@ int Check(const std::vector<std::string>& args, const Streams& io) {
     } else if (args[i] == "--data" && i + 2 < args.size()) {
       dataArg = args[i + 1];
       if (!Number(args[i + 2], engine::kMinRecLen, engine::kMaxRecLen, recLen)) {
-        std::fprintf(io.err, "isam: record length must be a number from 19 to 10000\n");
+        std::fprintf(io.Err, "isam: record length must be a number from 19 to 10000\n");
         return 1;
       }
       i += 2;
@@ -159,16 +159,16 @@ int Check(const std::vector<std::string>& args, const Streams& io) {
   long keyLength = 0;
   std::string dos;
   if (!Number(args[2], 1, engine::kMaxKeyLength, keyLength)) {
-    std::fprintf(io.err, "isam: key length must be a number from 1 to 246\n");
+    std::fprintf(io.Err, "isam: key length must be a number from 1 to 246\n");
     return 1;
   }
   if (!DosPath(args[1], dos)) {
-    std::fprintf(io.err, "isam: %s: no drive holds this path\n", args[1].c_str());
+    std::fprintf(io.Err, "isam: %s: no drive holds this path\n", args[1].c_str());
     return 1;
   }
   std::string fault;
   if (!WholeSlots(dos, engine::IndexRecLen(keyLength), fault)) {
-    std::fprintf(io.out, "%s\n", fault.c_str());
+    std::fprintf(io.Out, "%s\n", fault.c_str());
     return 1;
   }
   engine::IndexFile ix;
@@ -178,7 +178,7 @@ int Check(const std::vector<std::string>& args, const Streams& io) {
   if (!dataArg.empty()) {
     std::string dataDos;
     if (!DosPath(dataArg, dataDos) || !WholeSlots(dataDos, recLen, fault)) {
-      std::fprintf(io.err, "isam: %s: %s\n", dataArg.c_str(),
+      std::fprintf(io.Err, "isam: %s: %s\n", dataArg.c_str(),
                    fault.empty() ? "no drive holds this path" : fault.c_str());
       engine::CloseIndex(ix);
       return 1;
@@ -187,16 +187,16 @@ int Check(const std::vector<std::string>& args, const Streams& io) {
     engine::OpenDataFile(data, dataDos, static_cast<int32_t>(recLen));
     engine::RestoreOpenMode();
     if (!engine::OpOk) {
-      std::fprintf(io.err, "isam: %s\n", OpenFailure(dataArg).c_str());
+      std::fprintf(io.Err, "isam: %s\n", OpenFailure(dataArg).c_str());
       engine::CloseIndex(ix);
       return 1;
     }
     withData = true;
   }
   const engine::IndexCheckResult r = engine::CheckIndex(ix, withData ? &data : nullptr);
-  for (const std::string& f : r.Faults) std::fprintf(io.out, "%s\n", f.c_str());
+  for (const std::string& f : r.Faults) std::fprintf(io.Out, "%s\n", f.c_str());
   if (r.Faults.empty()) {
-    std::fprintf(io.out, "ok: %zu keys, %d levels, %d pages, %d free pages\n", r.Entries.size(),
+    std::fprintf(io.Out, "ok: %zu keys, %d levels, %d pages, %d free pages\n", r.Entries.size(),
                  r.Depth, r.Pages, r.FreePages);
   }
   if (withData) engine::CloseDataFile(data);
@@ -216,13 +216,13 @@ int Load(const std::vector<std::string>& args, const Streams& io) {
   if (!Number(a[1], engine::kMinRecLen, engine::kMaxRecLen, recLen) ||
       !Number(a[3], 1, engine::kMaxKeyLength, keyLength) || !Number(a[4], 1, recLen, pos) ||
       !Number(a[5], 1, recLen - pos + 1, len)) {
-    std::fprintf(io.err,
+    std::fprintf(io.Err,
                  "isam: RECLEN 19..10000, KEYLEN 1..246, POS and LEN inside the record\n");
     return 1;
   }
   std::string dataDos, indexDos;
   if (!DosPath(a[0], dataDos) || !DosPath(a[2], indexDos)) {
-    std::fprintf(io.err, "isam: no drive holds the path\n");
+    std::fprintf(io.Err, "isam: no drive holds the path\n");
     return 1;
   }
   engine::ResetOpenMode();
@@ -230,13 +230,13 @@ int Load(const std::vector<std::string>& args, const Streams& io) {
   engine::DataFile data;
   engine::OpenOrMakeDataFile(data, dataDos, static_cast<int32_t>(recLen));
   if (!engine::OpOk) {
-    std::fprintf(io.err, "isam: %s\n", OpenFailure(a[0]).c_str());
+    std::fprintf(io.Err, "isam: %s\n", OpenFailure(a[0]).c_str());
     return 1;
   }
   engine::IndexFile ix;
   engine::OpenOrMakeIndex(ix, indexDos, static_cast<int>(keyLength), duplicates);
   if (!engine::OpOk) {
-    std::fprintf(io.err, "isam: %s\n", OpenFailure(a[2]).c_str());
+    std::fprintf(io.Err, "isam: %s\n", OpenFailure(a[2]).c_str());
     engine::CloseDataFile(data);
     return 1;
   }
@@ -263,7 +263,7 @@ int Load(const std::vector<std::string>& args, const Streams& io) {
     }
     line.clear();
   };
-  while ((c = std::fgetc(io.in)) != EOF) {
+  while ((c = std::fgetc(io.In)) != EOF) {
     if (c == '\n') {
       storeLine();
     } else {
@@ -273,7 +273,7 @@ int Load(const std::vector<std::string>& args, const Streams& io) {
   if (!line.empty()) storeLine();
   engine::CloseIndex(ix);
   engine::CloseDataFile(data);
-  std::fprintf(io.out, "%ld records added, %ld keys refused\n", added, refused);
+  std::fprintf(io.Out, "%ld records added, %ld keys refused\n", added, refused);
   return 0;
 }
 

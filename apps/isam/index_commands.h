@@ -11,9 +11,9 @@ namespace isam_index {
 
 // Where a command reads its input and writes its output and its messages.
 struct Streams {
-  std::FILE* in;
-  std::FILE* out;
-  std::FILE* err;
+  std::FILE* In;
+  std::FILE* Out;
+  std::FILE* Err;
 };
 
 // Runs args[0] ("keys", "check" or "load") with its arguments and returns the

@@ -96,18 +96,18 @@ int Info(std::string_view fileArg, std::string_view recLenArg) {
   const std::string name = DosPathOf(fileArg, false);
   platform::DirEntry entry;
   const platform::IoCode rc = platform::GetFileInfo(name, entry);
-  if (rc != platform::io::kOk || (entry.attributes & platform::attr::kDirectory)) {
+  if (rc != platform::io::kOk || (entry.Attributes & platform::attr::kDirectory)) {
     Fail(std::string(fileArg) + ": " +
          (rc == platform::io::kOk ? std::string("is a folder")
                                   : platform::Cp852ToUtf8(engine::RuntimeErrorText(rc)) +
                                         " (code " + std::to_string(rc) + ")"));
   }
-  if (entry.size < static_cast<uint64_t>(recLen)) {
-    Fail(std::string(fileArg) + ": " + std::to_string(entry.size) +
+  if (entry.Size < static_cast<uint64_t>(recLen)) {
+    Fail(std::string(fileArg) + ": " + std::to_string(entry.Size) +
          " bytes, too short for a header slot of " + std::to_string(recLen));
   }
-  if (entry.size % static_cast<uint64_t>(recLen) != 0) {
-    Fail(std::string(fileArg) + ": size " + std::to_string(entry.size) +
+  if (entry.Size % static_cast<uint64_t>(recLen) != 0) {
+    Fail(std::string(fileArg) + ": size " + std::to_string(entry.Size) +
          " is not a multiple of the record length " + std::to_string(recLen) +
          " (wrong record length?)");
   }

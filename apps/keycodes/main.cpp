@@ -110,15 +110,15 @@ void Add(const std::string& line, int code, const std::string& raw) {
 
 // Describes one key event; returns its key code as a screen receives it.
 int ShowKey(const platform::InputEvent& e) {
-  const platform::PhysicalKey& k = e.key;
+  const platform::PhysicalKey& k = e.Key;
   const platform::KeyStroke stroke = platform::StrokeOfKey(k);
   // Character-style reading: the character, or 0 and then the remapped scan
   // code, which ReadKeyCode returns with bit 7 set.
   std::string readKeyCode;
-  if (k.ch != 0) {
-    readKeyCode = std::to_string(k.ch);
+  if (k.Char != 0) {
+    readKeyCode = std::to_string(k.Char);
   } else {
-    const uint8_t scan = platform::RemapScanCode(k.scan, k.shift);
+    const uint8_t scan = platform::RemapScanCode(k.Scan, k.Shift);
     readKeyCode = "0," + std::to_string(scan) + " = " + std::to_string(scan | 0x80);
   }
   int code;
@@ -128,29 +128,29 @@ int ShowKey(const platform::InputEvent& e) {
     code = ui::KeyCodeOf(stroke);
 
   std::string ch = "-";
-  if (k.ch >= 32) ch = std::string(1, static_cast<char>(k.ch)) + " " + std::to_string(k.ch);
-  else if (k.ch != 0) ch = std::to_string(k.ch);
+  if (k.Char >= 32) ch = std::string(1, static_cast<char>(k.Char)) + " " + std::to_string(k.Char);
+  else if (k.Char != 0) ch = std::to_string(k.Char);
   static const char* const kKinds[] = {"0 kar", "1", "2 fn", "3 fiz"};
-  Add(Fit(Hex(e.raw), 20) + Fit(ch, 6) + Fit(std::to_string(k.scan), 5) +
-          Fit(ShiftText(k.shift), 15) + Fit(kKinds[platform::StrokeKind(stroke)], 6) +
+  Add(Fit(Hex(e.Raw), 20) + Fit(ch, 6) + Fit(std::to_string(k.Scan), 5) +
+          Fit(ShiftText(k.Shift), 15) + Fit(kKinds[platform::StrokeKind(stroke)], 6) +
           Fit(readKeyCode, 13) + std::to_string(code),
-      code, e.raw);
+      code, e.Raw);
   return code;
 }
 
 void ShowMouse(const platform::InputEvent& e) {
-  const platform::MouseEvent& m = e.mouse;
+  const platform::MouseEvent& m = e.Mouse;
   std::string buttons;
-  if (m.buttons & 1) buttons += "bal "_cp;
-  if (m.buttons & 2) buttons += "jobb "_cp;
+  if (m.Buttons & 1) buttons += "bal "_cp;
+  if (m.Buttons & 2) buttons += "jobb "_cp;
   if (buttons.empty()) buttons = "nincs "_cp;
   std::string action;
-  if (m.action & platform::kMouseDown) action = "le";
-  if (m.action & platform::kMouseUp) action = "fel";
-  if (m.action & platform::kMouseMove) action = "mozgás"_cp;
-  Add(Fit(Hex(e.raw), 20) + "egér: gomb "_cp + buttons + "oszlop " + std::to_string(m.column + 1) +
-          ", sor " + std::to_string(m.row + 1) + ", " + action,
-      0, e.raw);
+  if (m.Action & platform::kMouseDown) action = "le";
+  if (m.Action & platform::kMouseUp) action = "fel";
+  if (m.Action & platform::kMouseMove) action = "mozgás"_cp;
+  Add(Fit(Hex(e.Raw), 20) + "egér: gomb "_cp + buttons + "oszlop " + std::to_string(m.Column + 1) +
+          ", sor " + std::to_string(m.Row + 1) + ", " + action,
+      0, e.Raw);
 }
 
 // The raw bytes of the events, kept until the keyboard layer hands out what
@@ -164,10 +164,10 @@ std::deque<std::string> breakRaw;
 
 bool IsAltKeypadDigit(const platform::PhysicalKey& k) {
   static constexpr uint8_t kDigitScans[] = {82, 79, 80, 81, 75, 76, 77, 71, 72, 73};
-  if (!k.keypad || k.enhanced || (k.shift & (platform::kAlt | platform::kCtrl)) != platform::kAlt)
+  if (!k.Keypad || k.Enhanced || (k.Shift & (platform::kAlt | platform::kCtrl)) != platform::kAlt)
     return false;
   for (uint8_t s : kDigitScans)
-    if (s == k.scan) return true;
+    if (s == k.Scan) return true;
   return false;
 }
 
@@ -178,22 +178,22 @@ void FlushAltDigitRaw() {
 }
 
 void Observe(const platform::InputEvent& e) {
-  switch (e.type) {
+  switch (e.Type) {
     case platform::InputEvent::kKey:
-      if (IsAltKeypadDigit(e.key)) {
-        altDigitRaw += e.raw;
+      if (IsAltKeypadDigit(e.Key)) {
+        altDigitRaw += e.Raw;
         return;
       }
       FlushAltDigitRaw();
-      keyRaw.push_back(e.raw);
+      keyRaw.push_back(e.Raw);
       break;
     case platform::InputEvent::kMouse:
       FlushAltDigitRaw();
-      mouseRaw.push_back(e.raw);
+      mouseRaw.push_back(e.Raw);
       break;
     case platform::InputEvent::kBreak:
       FlushAltDigitRaw();
-      breakRaw.push_back(e.raw);
+      breakRaw.push_back(e.Raw);
       break;
     case platform::InputEvent::kResize:
       break;
@@ -256,9 +256,9 @@ int main(int argc, char** argv) {
     platform::PhysicalKey key;
     while (platform::TakeKey(key)) {
       platform::InputEvent e;
-      e.key = key;
-      e.raw = TakeKeyRaw();
-      const bool esc = key.ch == 27 && key.shift == 0;
+      e.Key = key;
+      e.Raw = TakeKeyRaw();
+      const bool esc = key.Char == 27 && key.Shift == 0;
       ShowKey(e);
       if (esc && lastWasEsc) {
         if (logFile) std::fclose(logFile);
@@ -269,9 +269,9 @@ int main(int argc, char** argv) {
     platform::MouseEvent mouse;
     while (platform::TakeMouseEvent(mouse)) {
       platform::InputEvent e;
-      e.type = platform::InputEvent::kMouse;
-      e.mouse = mouse;
-      e.raw = mouseRaw.empty() ? std::string() : mouseRaw.front();
+      e.Type = platform::InputEvent::kMouse;
+      e.Mouse = mouse;
+      e.Raw = mouseRaw.empty() ? std::string() : mouseRaw.front();
       if (!mouseRaw.empty()) mouseRaw.pop_front();
       ShowMouse(e);
       lastWasEsc = false;

@@ -468,8 +468,8 @@ int main(int argc, char** argv) {
     const platform::SyscallCounts& c = eng.calls[w];
     const double n = ops[w];
     std::printf("%-24s %8.1f %10.1f %11.1f %12.1f %7.1f %7.1f\n", names[w], c.Total() / n,
-                c.Transfers() / n, c.LockCalls() / n, c.lockTests / n, c.sizes / n,
-                c.others / n);
+                c.Transfers() / n, c.LockCalls() / n, c.LockTests / n, c.Sizes / n,
+                c.Others / n);
   }
   std::printf("lock calls include the lock tests; the rest are takes and releases\n");
   std::printf("peak memory (largest resident set of one process): W1-W4 engine %ld KiB, "

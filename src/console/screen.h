@@ -85,7 +85,7 @@ void ClearWindow();
 void ClearLineEnd();
 void SetCursorPosShifted(int column, int row);
 struct Rect {
-  uint8_t left, top, right, bottom;
+  uint8_t Left, Top, Right, Bottom;
 };
 Rect WindowRect();
 int ToWindowColumn(int column);

@@ -231,7 +231,7 @@ void FinishOpen(DataFile& f, int32_t mode, int32_t membership) {
   OpOk = true;
   f.TableSlot = static_cast<int16_t>(TakeTableEntry());
   RegisterFile(f.TableSlot, &f, KindData);
-  TableEntry(f.TableSlot).member = membership;
+  TableEntry(f.TableSlot).Member = membership;
   f.TransactionFlag = false;
 }
 
@@ -333,7 +333,7 @@ void OpenDataFile(DataFile& f, std::string_view name, int32_t recLen) {
   // The record length must divide the size of the file under the caller's
   // name (a file found only through the locator is not checked).
   platform::DirEntry entry;
-  const uint64_t size = platform::GetFileInfo(sizeName, entry) == io::kOk ? entry.size : 0;
+  const uint64_t size = platform::GetFileInfo(sizeName, entry) == io::kOk ? entry.Size : 0;
   if (size % static_cast<uint64_t>(recLen) != 0) {
     CurrentHost().Notice(RecordLengthMessage(name, static_cast<int64_t>(size), recLen));
     StopEngineProgram(0);
@@ -428,7 +428,7 @@ void CloseDataFile(DataFile& f) {
 void RecreateDataFile(DataFile& f) {
   const std::string name = settings::LocateDataFile(f.Name);
   const int32_t recLen = f.RecLen;
-  SetOpenMode(f.Mode, TableEntry(f.TableSlot).member);
+  SetOpenMode(f.Mode, TableEntry(f.TableSlot).Member);
   CloseDataFile(f);
   MakeDataFile(f, name, recLen);
   RestoreOpenMode();

@@ -125,10 +125,10 @@ std::string FatalReportText(uint16_t code) {
 std::string ErrorLogLine(const LogTime& when, std::string_view reportText,
                          std::string_view fileName, int32_t record) {
   std::string line = "Data Access Error ";
-  line += std::to_string(when.hour) + ":" + std::to_string(when.minute) + ":" +
-          std::to_string(when.second) + " ";
-  line += std::to_string(when.month) + "/" + std::to_string(when.day) + "/" +
-          std::to_string(when.year);
+  line += std::to_string(when.Hour) + ":" + std::to_string(when.Minute) + ":" +
+          std::to_string(when.Second) + " ";
+  line += std::to_string(when.Month) + "/" + std::to_string(when.Day) + "/" +
+          std::to_string(when.Year);
   line += reportText;
   line += " File: " + text::TrimRight(fileName);
   line += " Record: " + std::to_string(record);

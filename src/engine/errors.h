@@ -41,7 +41,7 @@ void CheckIoStatusWaitKey(const DataFile& file, int32_t record);
 std::string FatalReportText(uint16_t code);
 // The log line (without CR LF) for a report at the given local time.
 struct LogTime {
-  int year, month, day, hour, minute, second;
+  int Year, Month, Day, Hour, Minute, Second;
 };
 std::string ErrorLogLine(const LogTime& when, std::string_view reportText,
                          std::string_view fileName, int32_t record);

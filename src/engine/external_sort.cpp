@@ -227,16 +227,16 @@ bool BytesBefore(const uint8_t* a, const uint8_t* b) {
 bool Reserve(Sort& s, int recordSize) {
   for (int64_t b = budget;; b /= 2) {
     const SortFigures f = SortFiguresFor(recordSize, b);
-    if (f.recordsPerPage < 1) return false;
+    if (f.RecordsPerPage < 1) return false;
     bool ok = true;
     for (PageBuffer& pb : s.buf) {
       // Not touched here: only the part the records reach becomes real memory.
-      pb.bytes.reset(new (std::nothrow) uint8_t[static_cast<size_t>(f.pageSize)]);
+      pb.bytes.reset(new (std::nothrow) uint8_t[static_cast<size_t>(f.PageSize)]);
       if (!pb.bytes) ok = false;
     }
     if (ok) {
-      s.pageSize = f.pageSize;
-      s.perPage = f.recordsPerPage;
+      s.pageSize = f.PageSize;
+      s.perPage = f.RecordsPerPage;
       return true;
     }
     for (PageBuffer& pb : s.buf) pb.bytes.reset();
@@ -252,12 +252,12 @@ int64_t SortBudget() { return budget; }
 SortFigures SortFiguresFor(int recordSize, int64_t budgetBytes) {
   SortFigures f;
   if (recordSize < 1) return f;
-  f.work = budgetBytes - 2 * int64_t{recordSize} - 2000;
-  if (f.work < 0) return f;
-  f.pageUnits = f.work / kBlock / kPages;
-  if (f.pageUnits > 20) f.pageUnits -= f.pageUnits % 4;
-  f.pageSize = kBlock * f.pageUnits;
-  f.recordsPerPage = f.pageSize / recordSize;
+  f.Work = budgetBytes - 2 * int64_t{recordSize} - 2000;
+  if (f.Work < 0) return f;
+  f.PageUnits = f.Work / kBlock / kPages;
+  if (f.PageUnits > 20) f.PageUnits -= f.PageUnits % 4;
+  f.PageSize = kBlock * f.PageUnits;
+  f.RecordsPerPage = f.PageSize / recordSize;
   return f;
 }
 
@@ -266,7 +266,7 @@ namespace {
 int Run(int recordSize, const SortInput& input, const SortCompare& compare, bool byteOrder,
         const SortOutput& output) {
   if (recordSize < 2) return sort_code::kRecordTooSmall;
-  if (SortFiguresFor(recordSize, budget).recordsPerPage < 1) return sort_code::kPageTooSmall;
+  if (SortFiguresFor(recordSize, budget).RecordsPerPage < 1) return sort_code::kPageTooSmall;
   Sort s;
   if (!Reserve(s, recordSize)) return sort_code::kPageTooSmall;
   s.size = recordSize;

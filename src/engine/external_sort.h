@@ -57,10 +57,10 @@ int64_t SortBudget();
 // 20); pageSize: 128 * pageUnits; recordsPerPage: pageSize / recordSize
 // (below 1 when the size does not fit, or is below 1).
 struct SortFigures {
-  int64_t work = 0;
-  int64_t pageUnits = 0;
-  int64_t pageSize = 0;
-  int64_t recordsPerPage = 0;
+  int64_t Work = 0;
+  int64_t PageUnits = 0;
+  int64_t PageSize = 0;
+  int64_t RecordsPerPage = 0;
 };
 SortFigures SortFiguresFor(int recordSize, int64_t budget);
 

@@ -81,7 +81,7 @@ void Insert(IndexFile& ix, int32_t pg, const std::string& key, int32_t ref) {
   Enter(ix, pg);
   uint8_t* p = GetPage(ix, pg);
   const PageSearch s = SearchPage(ix, p, key, ref);
-  if (s.found) {
+  if (s.Found) {
     OpOk = false;
     change.passItemUp = false;
     Leave();
@@ -134,7 +134,7 @@ bool WouldOutgrow(IndexFile& ix, const std::string& key, int32_t ref) {
     const uint8_t* p = GetPage(ix, pg);
     if (Count(p) < kPageItems) outgrows = false;
     const PageSearch s = SearchPage(ix, p, key, ref);
-    if (s.found) outgrows = false;
+    if (s.Found) outgrows = false;
     if (!outgrows) break;
     pg = ChildAt(p, s.R);
   }
@@ -262,7 +262,7 @@ void Delete(IndexFile& ix, int32_t pg, const std::string& key, int32_t& ref) {
   uint8_t* p = GetPage(ix, pg);
   const PageSearch s = SearchPage(ix, p, key, ref);
   const int32_t X = ChildAt(p, s.R);
-  if (s.found) {
+  if (s.Found) {
     ref = Reference(Item(p, s.K));
     if (X == 0) {
       const int count = Count(p);

@@ -105,7 +105,7 @@ void RecreateIndex(IndexFile& ix) {
   // Emptying the tree is a change too: the new header carries the count on.
   RefreshHeader(ix);
   const uint32_t changes = ix.ChangeCount + 1;
-  SetOpenMode(ix.Mode, TableEntry(ix.TableSlot).member);
+  SetOpenMode(ix.Mode, TableEntry(ix.TableSlot).Member);
   CloseIndex(ix);
   ix.ChangeCount = changes;
   MakeIndex(ix, name, keyLength, duplicates);

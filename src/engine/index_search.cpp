@@ -66,7 +66,7 @@ bool FindCore(IndexFile& ix, int32_t& ref, std::string& key, int32_t atRef = 0) 
     const uint8_t* p = GetPage(ix, P);
     const PageSearch s = SearchPage(ix, p, key, atRef);
     int R = s.R;
-    if (s.found) {
+    if (s.Found) {
       ref = Reference(Item(p, s.K));
       R = s.K;
       OpOk = true;

@@ -19,7 +19,7 @@ inline void CutKey(std::string& key, int keyLength) {
 
 // Where a page search ended.
 struct PageSearch {
-  bool found = false;
+  bool Found = false;
   int K = 0;  // the item found
   int R = 0;  // items below the key: the descent goes on in child R
 };
@@ -38,7 +38,7 @@ inline PageSearch SearchPage(const IndexFile& ix, const uint8_t* p, std::string_
     if (cmp <= 0) R = K - 1;
     if (cmp >= 0) L = K + 1;
   } while (R >= L);
-  s.found = L - R > 1;
+  s.Found = L - R > 1;
   s.K = K;
   s.R = R;
   return s;

@@ -226,7 +226,7 @@ void EndSharedUse(DataFile& f) {
 namespace {
 
 bool IsMember(const OpenFileEntry& e) {
-  return e.file != nullptr && e.member == 1 && (e.kind == KindData || e.kind == KindIndex);
+  return e.File != nullptr && e.Member == 1 && (e.Kind == KindData || e.Kind == KindIndex);
 }
 
 }  // namespace
@@ -235,9 +235,9 @@ bool BeginMemberTransactions() {
   const int mark = TableHighWater();
   for (int i = 1; i <= mark; ++i) {
     if (!IsMember(TableEntry(i))) continue;
-    if (!BeginTransaction(*TableEntry(i).file)) {
+    if (!BeginTransaction(*TableEntry(i).File)) {
       for (int j = 1; j < i; ++j) {
-        if (IsMember(TableEntry(j))) EndTransaction(*TableEntry(j).file);
+        if (IsMember(TableEntry(j))) EndTransaction(*TableEntry(j).File);
       }
       return false;
     }
@@ -248,17 +248,17 @@ bool BeginMemberTransactions() {
 void EndMemberTransactions() {
   const int mark = TableHighWater();
   for (int i = 1; i <= mark; ++i) {
-    if (IsMember(TableEntry(i))) EndTransaction(*TableEntry(i).file);
+    if (IsMember(TableEntry(i))) EndTransaction(*TableEntry(i).File);
   }
 }
 
 void SetMembership(DataFile& f, int32_t flag) {
-  if (f.TableSlot >= 1) TableEntry(f.TableSlot).member = flag;
+  if (f.TableSlot >= 1) TableEntry(f.TableSlot).Member = flag;
 }
 
 void ClearMemberships() {
   const int mark = TableHighWater();
-  for (int i = 1; i <= mark; ++i) TableEntry(i).member = 0;
+  for (int i = 1; i <= mark; ++i) TableEntry(i).Member = 0;
 }
 
 // --- Switches ---------------------------------------------------------------------------
@@ -312,15 +312,15 @@ int ResetStuckHeaders(std::string_view mask, std::string_view excludedPart,
   for (platform::IoCode rc = platform::FindFirst(mask, platform::attr::kAny, search, entry);
        rc == io::kOk; rc = platform::FindNext(search, entry)) {
     // Folders and labels hold no header.
-    if (entry.attributes & (platform::attr::kDirectory | platform::attr::kVolumeLabel)) continue;
-    const std::string upper = text::UpperOem(entry.name);
+    if (entry.Attributes & (platform::attr::kDirectory | platform::attr::kVolumeLabel)) continue;
+    const std::string upper = text::UpperOem(entry.Name);
     if (names.find(upper) != std::string::npos) continue;
     if (!part.empty() && upper.find(part) != std::string::npos) continue;
     ++count;
-    write(text::FormatNumber("#####", count) + ". " + entry.name, false);
+    write(text::FormatNumber("#####", count) + ". " + entry.Name, false);
 
     platform::DosFile file;
-    if (platform::OpenFile(folder + entry.name, platform::Access::ReadWrite,
+    if (platform::OpenFile(folder + entry.Name, platform::Access::ReadWrite,
                            platform::Share::DenyNone, platform::Disposition::OpenExisting,
                            file) == io::kOk) {
       uint8_t header[kHeaderSize];

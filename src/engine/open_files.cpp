@@ -35,7 +35,7 @@ int TableFileCount() { return fileCount; }
 int TakeTableEntry() {
   int n = 0;
   for (int i = 1; i <= highWater; ++i) {
-    if (entries[i].file == nullptr) {
+    if (entries[i].File == nullptr) {
       n = i;
       break;
     }
@@ -53,9 +53,9 @@ int TakeTableEntry() {
 
 void RegisterFile(int n, DataFile* file, FileKind kind, void* owner) {
   if (n < 1 || n > kOpenFileTableSize) return;
-  entries[n].file = file;
-  entries[n].kind = kind;
-  entries[n].owner = owner;
+  entries[n].File = file;
+  entries[n].Kind = kind;
+  entries[n].Owner = owner;
 }
 
 void FreeTableEntry(int n) {
@@ -66,18 +66,18 @@ void FreeTableEntry(int n) {
 
 int OpenFileCount() {
   int count = 0;
-  for (int i = 1; i <= highWater; ++i) count += entries[i].file != nullptr;
+  for (int i = 1; i <= highWater; ++i) count += entries[i].File != nullptr;
   return count;
 }
 
 void CloseAllFiles() {
   for (int i = 1; i <= highWater; ++i) {
     OpenFileEntry e = entries[i];
-    if (e.file == nullptr) continue;
-    if (e.kind == KindIndex && IndexCloser && e.owner) {
-      IndexCloser(e.owner);
+    if (e.File == nullptr) continue;
+    if (e.Kind == KindIndex && IndexCloser && e.Owner) {
+      IndexCloser(e.Owner);
     } else {
-      CloseDataFile(*e.file);
+      CloseDataFile(*e.File);
     }
   }
   ClearOpenFileTable();

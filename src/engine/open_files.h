@@ -19,10 +19,10 @@ inline constexpr int kOpenFileTableSize = 200;
 enum FileKind : uint8_t { KindData = 0, KindIndex = 1 };
 
 struct OpenFileEntry {
-  DataFile* file = nullptr;  // the descriptor (an index file's data part)
-  uint8_t kind = KindData;
-  int32_t member = 0;        // 1: takes part in BeginMemberTransactions
-  void* owner = nullptr;     // an index file: its whole descriptor
+  DataFile* File = nullptr;  // the descriptor (an index file's data part)
+  uint8_t Kind = KindData;
+  int32_t Member = 0;        // 1: takes part in BeginMemberTransactions
+  void* Owner = nullptr;     // an index file: its whole descriptor
 };
 
 // Entry n (1..200); entry 0 and numbers outside are a dummy, always empty.

@@ -85,7 +85,7 @@ void ToolkitHost::ShowRecordBusy(std::string_view fileName, int32_t record) {
   ui::ScreenState state;
   ui::SaveScreenState(state);
   console::SetTextWindow(left_ + 1, top_ + 1, right_ - 1, bottom_ - 1);
-  const uint8_t a = console::SwapColours(state.attr);
+  const uint8_t a = console::SwapColours(state.Attr);
   const std::string file = ("File: " + NameWithoutFolder(fileName)).substr(0, 24);
   const std::string number = text::Trim(text::FormatNumber("########", record));
   ui::WriteAt(1, 1, text::Centred("Egy kis türelmet kérek"_cpv, 30), a);
@@ -103,7 +103,7 @@ void ToolkitHost::ShowFileBusy(std::string_view firstLine, std::string_view name
   ui::ScreenState state;
   ui::SaveScreenState(state);
   console::SetTextWindow(left_ + 1, top_ + 1, right_ - 1, bottom_ - 1);
-  const uint8_t a = console::SwapColours(state.attr);
+  const uint8_t a = console::SwapColours(state.Attr);
   ui::WriteAt(1, 1, firstLine, a);
   ui::WriteAt(1, 2, "Várjon,vagy Esc-el vissza"_cpv, a);
   ui::WriteAt(2, 3, name.substr(0, 24), a);

@@ -35,7 +35,7 @@ std::string Root(char letter) { return std::string(1, letter) + ":\\"; }
 // The host folder of a mapped letter; empty when it is not mapped.
 std::string HostRootOf(char letter) {
   for (const auto& d : platform::DriveTable())
-    if (d.letter == letter) return d.hostRoot;
+    if (d.Letter == letter) return d.HostRoot;
   return {};
 }
 
@@ -63,7 +63,7 @@ bool IsLink(const std::string& dosPath) {
   platform::HostPath hp;
   if (platform::ResolvePath(dosPath, hp) != io::kOk) return false;
   std::error_code ec;
-  return std::filesystem::is_symlink(std::filesystem::symlink_status(hp.path, ec));
+  return std::filesystem::is_symlink(std::filesystem::symlink_status(hp.Path, ec));
 }
 
 // Deletes what the folder (a full DOS path ending in "\") holds, depth first.
@@ -73,12 +73,12 @@ bool WipeContents(const std::string& folder) {
   platform::DirEntry e;
   for (platform::IoCode rc = platform::FindFirst(folder + "*.*", platform::attr::kAny, search, e);
        rc == io::kOk; rc = platform::FindNext(search, e))
-    if (e.name != "." && e.name != ".." && !(e.attributes & platform::attr::kVolumeLabel))
+    if (e.Name != "." && e.Name != ".." && !(e.Attributes & platform::attr::kVolumeLabel))
       entries.push_back(e);
   platform::FindClose(search);
   for (const auto& entry : entries) {
-    const std::string path = folder + entry.name;
-    if ((entry.attributes & platform::attr::kDirectory) && !IsLink(path)) {
+    const std::string path = folder + entry.Name;
+    if ((entry.Attributes & platform::attr::kDirectory) && !IsLink(path)) {
       if (!WipeContents(path + "\\")) return false;
       if (platform::RemoveFolder(path) != io::kOk) return false;
     } else if (!DeleteFileQuiet(path)) {
@@ -178,10 +178,10 @@ bool RememberedNetworkDrives(std::vector<std::string>& entries) {
   const auto mounts = platform::FstabNetworkMounts();
   for (const auto& d : platform::DriveTable())
     for (const auto& m : mounts)
-      if (m.MountPoint == d.hostRoot) {
+      if (m.MountPoint == d.HostRoot) {
         const std::string remote = platform::Utf8ToName(platform::WindowsRemoteName(m.Source),
                                                         platform::NameCode::Cp852);
-        entries.push_back(std::string(1, d.letter) + ": " + remote);
+        entries.push_back(std::string(1, d.Letter) + ": " + remote);
         break;
       }
   return !entries.empty();
@@ -243,7 +243,7 @@ bool WipeFloppy(char letter) {
   // The folder must hold no other drive: wiping it would wipe that one too.
   const std::string host = HostRootOf(letter);
   for (const auto& d : platform::DriveTable())
-    if (d.letter != letter && HostWithin(d.hostRoot, host)) return false;
+    if (d.Letter != letter && HostWithin(d.HostRoot, host)) return false;
   return WipeContents(Root(letter));
 }
 

@@ -153,21 +153,21 @@ double FillFolderList(lists::RowList& list, const BrowserSettings& s) {
   platform::DirEntry e;
   for (platform::IoCode rc = platform::FindFirst("*.*", platform::attr::kAny, search, e);
        rc == io::kOk; rc = platform::FindNext(search, e)) {
-    const bool folder = (e.attributes & platform::attr::kDirectory) != 0;
-    if (!(s.Wanted == 63 || e.attributes == s.Wanted || folder)) continue;
-    if (e.name == "." || (e.name == ".." && s.StayInside)) continue;
-    if (!folder && !(MatchesPattern(e.name, s.NamePatterns) &&
-                     MatchesPattern(ExtensionOf(e.name), s.ExtPatterns)))
+    const bool folder = (e.Attributes & platform::attr::kDirectory) != 0;
+    if (!(s.Wanted == 63 || e.Attributes == s.Wanted || folder)) continue;
+    if (e.Name == "." || (e.Name == ".." && s.StayInside)) continue;
+    if (!folder && !(MatchesPattern(e.Name, s.NamePatterns) &&
+                     MatchesPattern(ExtensionOf(e.Name), s.ExtPatterns)))
       continue;
     Kept k;
-    k.row.Name = e.name;
-    k.row.Attributes = e.attributes;
+    k.row.Name = e.Name;
+    k.row.Attributes = e.Attributes;
     if (!folder) {
       k.row.Note = kFileNote;
-      k.row.DateTime = DateTimeText(e.dosDateTime);
-      total += static_cast<double>(e.size);
+      k.row.DateTime = DateTimeText(e.DosDateTime);
+      total += static_cast<double>(e.Size);
     }
-    k.key = text::AnsiFromOem(e.name);
+    k.key = text::AnsiFromOem(e.Name);
     (folder ? folders : fileRows).push_back(std::move(k));
   }
   platform::FindClose(search);

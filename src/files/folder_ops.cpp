@@ -61,7 +61,7 @@ std::string Join(std::string_view folder, std::string_view name) {
 std::string HostOf(std::string_view path) {
   platform::HostPath hp;
   if (platform::ResolvePath(path, hp) != io::kOk) return {};
-  return hp.path;
+  return hp.Path;
 }
 
 // True when host path inner is outer or lies below it.
@@ -83,14 +83,14 @@ bool IsLink(std::string_view path) {
 // True when a drive's root folder is the folder or lies below it.
 bool HoldsDriveRoot(const std::string& host) {
   for (const auto& d : platform::DriveTable())
-    if (HostInside(d.hostRoot, host)) return true;
+    if (HostInside(d.HostRoot, host)) return true;
   return false;
 }
 
 // True when the host folder is a drive's root folder.
 bool IsDriveRoot(const std::string& host) {
   for (const auto& d : platform::DriveTable())
-    if (d.hostRoot == host) return true;
+    if (d.HostRoot == host) return true;
   return false;
 }
 
@@ -114,19 +114,19 @@ std::vector<platform::DirEntry> Entries(std::string_view folder) {
   platform::DirEntry e;
   for (platform::IoCode rc = platform::FindFirst(Join(folder, "*.*"), platform::attr::kAny, search, e);
        rc == io::kOk; rc = platform::FindNext(search, e))
-    if (e.name != "." && e.name != "..") out.push_back(e);
+    if (e.Name != "." && e.Name != "..") out.push_back(e);
   platform::FindClose(search);
   return out;
 }
 
 bool IsFolderEntry(std::string_view folder, const platform::DirEntry& e) {
-  return (e.attributes & platform::attr::kDirectory) && !IsLink(Join(folder, e.name));
+  return (e.Attributes & platform::attr::kDirectory) && !IsLink(Join(folder, e.Name));
 }
 
 // Deletes what the folder holds, depth first.
 bool DeleteContents(const std::string& folder) {
   for (const auto& e : Entries(folder)) {
-    const std::string path = Join(folder, e.name);
+    const std::string path = Join(folder, e.Name);
     if (IsFolderEntry(folder, e)) {
       if (!DeleteContents(path)) return false;
       if (platform::RemoveFolder(path) != io::kOk) return false;
@@ -149,8 +149,8 @@ bool Walk(const std::string& folder, Visit& visit) {
   // or blocking entries: a walk from "/" passes them by.
   if (!descend || platform::DosFolderOnVirtualFileSystem(folder)) return true;
   for (const auto& e : Entries(folder)) {
-    if (e.name.empty() || e.name[0] == '.' || !IsFolderEntry(folder, e)) continue;
-    if (!Walk(Join(folder, e.name), visit)) return false;
+    if (e.Name.empty() || e.Name[0] == '.' || !IsFolderEntry(folder, e)) continue;
+    if (!Walk(Join(folder, e.Name), visit)) return false;
   }
   return true;
 }
@@ -245,34 +245,34 @@ void DeleteMatchingFiles(std::string_view namePatterns, std::string_view extPatt
     return;
   }
   for (const auto& e : Entries(here)) {
-    if ((e.attributes & platform::attr::kDirectory) || e.name.empty() || e.name[0] == '.') continue;
-    const size_t dot = e.name.rfind('.');
+    if ((e.Attributes & platform::attr::kDirectory) || e.Name.empty() || e.Name[0] == '.') continue;
+    const size_t dot = e.Name.rfind('.');
     const std::string_view ext =
-        dot == std::string::npos ? std::string_view() : std::string_view(e.name).substr(dot);
-    if (MatchesPattern(e.name, namePatterns) && MatchesPattern(ext, extPatterns))
-      DeleteFileQuiet(e.name);  // one that cannot be deleted stays
+        dot == std::string::npos ? std::string_view() : std::string_view(e.Name).substr(dot);
+    if (MatchesPattern(e.Name, namePatterns) && MatchesPattern(ext, extPatterns))
+      DeleteFileQuiet(e.Name);  // one that cannot be deleted stays
   }
 }
 
 bool DeleteFolderTree(std::string_view folder) {
   platform::HostPath hp;
-  if (folder.empty() || platform::ResolvePath(folder, hp) != io::kOk || !hp.exists ||
+  if (folder.empty() || platform::ResolvePath(folder, hp) != io::kOk || !hp.Exists ||
       !platform::FolderExists(folder)) {
     Tell(kNoSuchFolderMessage);
     return false;
   }
-  if (hp.isRoot() || HoldsDriveRoot(hp.path)) {
+  if (hp.isRoot() || HoldsDriveRoot(hp.Path)) {
     TellRoot(folder);
     return false;
   }
-  if (HoldsCurrentFolder(hp.path)) {
+  if (HoldsCurrentFolder(hp.Path)) {
     Tell(kInsideFolderMessage);
     return false;
   }
   // The walk names every entry from the folder's own full path, so that a
   // relative name or "X:" cannot be read against another folder meanwhile.
   std::string full;
-  if (!platform::DosPathOfHost(hp.path, full)) {
+  if (!platform::DosPathOfHost(hp.Path, full)) {
     Tell(kNoSuchFolderMessage);
     return false;
   }
@@ -281,14 +281,14 @@ bool DeleteFolderTree(std::string_view folder) {
 
 bool DeleteFolderFiles(std::string_view folder) {
   platform::HostPath hp;
-  if (platform::ResolvePath(folder, hp) == io::kOk && hp.exists &&
-      (hp.isRoot() || IsDriveRoot(hp.path))) {
+  if (platform::ResolvePath(folder, hp) == io::kOk && hp.Exists &&
+      (hp.isRoot() || IsDriveRoot(hp.Path))) {
     TellRoot(folder);
     return false;
   }
   for (const auto& e : Entries(folder)) {
     if (IsFolderEntry(folder, e)) continue;
-    if (platform::DeleteFile(Join(folder, e.name)) != io::kOk) return false;
+    if (platform::DeleteFile(Join(folder, e.Name)) != io::kOk) return false;
   }
   return platform::RemoveFolder(folder) == io::kOk;
 }
@@ -356,8 +356,8 @@ uint32_t FileSizeOf(std::string_view path) {
   uint32_t size = 0;
   for (platform::IoCode rc = platform::FindFirst(path, platform::attr::kAny, search, e);
        rc == io::kOk; rc = platform::FindNext(search, e)) {
-    if (!(e.attributes & platform::attr::kDirectory) && SameAsciiIgnoringCase(e.name, wanted)) {
-      size = static_cast<uint32_t>(e.size);
+    if (!(e.Attributes & platform::attr::kDirectory) && SameAsciiIgnoringCase(e.Name, wanted)) {
+      size = static_cast<uint32_t>(e.Size);
       break;
     }
   }

@@ -26,7 +26,7 @@ std::string MarkHot(std::string_view s, size_t p) {
 }
 
 // The row below the current text window.
-int RowBelowWindow() { return console::WindowRect().bottom + 2; }
+int RowBelowWindow() { return console::WindowRect().Bottom + 2; }
 
 }  // namespace
 
@@ -45,7 +45,7 @@ uint8_t LineMenu(std::string_view text, int& item) {
     bar.AddItem(p == std::string::npos ? caption : MarkHot(caption, p),
                 UpperAscii(static_cast<uint8_t>(w[0])), nullptr);
   }
-  bar.CentreItems(win.left, win.right);
+  bar.CentreItems(win.Left, win.Right);
   ui::ShowBar(&bar, true);
   const uint8_t key = ui::ChooseItem(bar, item);
   bar.Done();
@@ -105,12 +105,12 @@ void NoteBelowWindow(std::string_view text, ui::SavedRowRef& saved, bool swap) {
   std::string t(text.substr(0, 80));
   if (!t.empty() && t.size() <= 78) t = " " + t + " ";
   const int len = std::min<int>(static_cast<int>(t.size()), 80);
-  int column = win.left + (win.right - win.left - len) / 2;
+  int column = win.Left + (win.Right - win.Left - len) / 2;
   column = std::min(std::max(column, 1), 81 - len);
-  const int row = win.bottom >= 24 ? 25 : std::min(win.bottom + 2, 25);
+  const int row = win.Bottom >= 24 ? 25 : std::min(win.Bottom + 2, 25);
   ui::SaveRow(row, saved, true);
-  saved->column = static_cast<uint8_t>(column);
-  saved->width = static_cast<uint8_t>(len);
+  saved->Column = static_cast<uint8_t>(column);
+  saved->Width = static_cast<uint8_t>(len);
   if (len == 0) return;
   const uint8_t current = console::GetTextAttr();
   const uint8_t attr = swap ? ui::SwapColours(current) : current;
@@ -130,9 +130,9 @@ int AskOnRow(std::string_view message, std::string_view allowed) {
   ui::SaveScreenState(state);
   ui::SavedRowRef saved;
   NoteBelowWindow(message, saved, true);
-  console::SetTextWindow(1, saved->row, 80, saved->row);
+  console::SetTextWindow(1, saved->Row, 80, saved->Row);
   ui::SetCursorNormal();
-  console::SetCursorPos(std::max(saved->column + saved->width - 2, 1), 1);
+  console::SetCursorPos(std::max(saved->Column + saved->Width - 2, 1), 1);
   console::RefreshScreen();
   int answer = 0;
   for (;;) {

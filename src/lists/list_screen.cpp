@@ -23,8 +23,8 @@ void BusyIndicator::Start(const ui::FrameSet& frameSet) {
   step_ = 0;
   shown_ = !ui::IsBlankSet(frameSet);
   const console::Rect w = console::WindowRect();
-  column_ = w.left + (w.right - w.left) / 2;
-  row_ = std::min(w.bottom + 1, 25);
+  column_ = w.Left + (w.Right - w.Left) / 2;
+  row_ = std::min(w.Bottom + 1, 25);
   if (shown_) saved_ = platform::CellChar(platform::CellAt(row_, column_));
 }
 
@@ -197,8 +197,8 @@ class ListScreen {
   // Places the current item and its neighbours in the slots; false when the
   // run has already ended (an empty list).
   bool Start() {
-    const int height = console::WindowRect().bottom - console::WindowRect().top + 1;
-    w_ = console::WindowRect().right - console::WindowRect().left + 1;
+    const int height = console::WindowRect().Bottom - console::WindowRect().Top + 1;
+    w_ = console::WindowRect().Right - console::WindowRect().Left + 1;
     h_ = std::clamp(args_.HeaderLines, 0, height);
     r_ = std::min(height - h_, kMaxSlots);
     if (highRow_ >= 1 && highRow_ > r_) highRow_ = static_cast<int16_t>(r_);
@@ -236,7 +236,7 @@ class ListScreen {
   void ShowLegend() {
     if (args_.Legend.empty()) return;
     const console::Rect w = console::WindowRect();
-    legendBar_ = KeyLegend(args_.Legend, w.bottom + 2, w.left, w.right);
+    legendBar_ = KeyLegend(args_.Legend, w.Bottom + 2, w.Left, w.Right);
   }
 
   // --- Drawing -------------------------------------------------------------------
@@ -363,8 +363,8 @@ class ListScreen {
   // A left press on a list row that holds an item moves the highlight there.
   void ClickAt() {
     const console::Rect w = console::WindowRect();
-    const int column = ui::MouseX - w.left + 1;
-    const int row = ui::MouseY - w.top + 1 - h_;
+    const int column = ui::MouseX - w.Left + 1;
+    const int row = ui::MouseY - w.Top + 1 - h_;
     if (column < 1 || column > w_ || row < 1 || row > r_ || slots_[row].ItemNo == 0) return;
     highRow_ = static_cast<int16_t>(row);
     Draw();

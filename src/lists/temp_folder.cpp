@@ -83,8 +83,8 @@ void FileStampAndSize(std::string_view name, uint32_t& stamp, uint32_t& size) {
   platform::DirSearch search;
   platform::DirEntry entry;
   if (platform::FindFirst(name, platform::attr::kAny, search, entry) == platform::io::kOk) {
-    stamp = UtcStampOfLocal(entry.dosDateTime);
-    size = static_cast<uint32_t>(entry.size);
+    stamp = UtcStampOfLocal(entry.DosDateTime);
+    size = static_cast<uint32_t>(entry.Size);
   }
   platform::FindClose(search);
 }

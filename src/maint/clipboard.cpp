@@ -49,10 +49,10 @@ void SaveScreenArea(ScreenAreaBuffer& buffer, bool allocate) {
   if (allocate || buffer.size() != ScreenCells()) buffer.assign(ScreenCells(), 0);
   const console::Rect r = console::WindowRect();
   console::CellBuffer cells;
-  console::SaveRect(r.left, r.top, r.right, r.bottom, true, cells);
+  console::SaveRect(r.Left, r.Top, r.Right, r.Bottom, true, cells);
   size_t i = 0;
-  for (int row = r.top; row <= r.bottom; ++row)
-    for (int col = r.left; col <= r.right && i < cells.size(); ++col)
+  for (int row = r.Top; row <= r.Bottom; ++row)
+    for (int col = r.Left; col <= r.Right && i < cells.size(); ++col)
       buffer[static_cast<size_t>(row - 1) * console::ScreenColumns + (col - 1)] = cells[i++];
 }
 
@@ -60,10 +60,10 @@ void RestoreScreenArea(ScreenAreaBuffer& buffer, bool release) {
   if (buffer.size() == ScreenCells()) {
     const console::Rect r = console::WindowRect();
     console::CellBuffer cells;
-    for (int row = r.top; row <= r.bottom; ++row)
-      for (int col = r.left; col <= r.right; ++col)
+    for (int row = r.Top; row <= r.Bottom; ++row)
+      for (int col = r.Left; col <= r.Right; ++col)
         cells.push_back(buffer[static_cast<size_t>(row - 1) * console::ScreenColumns + (col - 1)]);
-    console::RestoreRect(r.left, r.top, r.right, r.bottom, false, cells);
+    console::RestoreRect(r.Left, r.Top, r.Right, r.Bottom, false, cells);
   }
   if (release) ScreenAreaBuffer().swap(buffer);
 }

@@ -90,7 +90,7 @@ int FormRun::FieldIndex(const FieldDef* f) const {
 
 void FormRun::ShowPageIndicator() {
   const console::Rect win = console::WindowRect();
-  if (win.top < 2) return;
+  if (win.Top < 2) return;
   std::string shown;
   const MaintContext* c = CurrentContext;
   if (c != nullptr && c->DataOpen) {
@@ -104,9 +104,9 @@ void FormRun::ShowPageIndicator() {
     shown += " " + digit(shownPage_) + "/" + digit(pageCount_) + " ";
   }
   if (shown.empty()) return;
-  const int column = std::max<int>(win.right + 1 - static_cast<int>(shown.size()), win.left);
+  const int column = std::max<int>(win.Right + 1 - static_cast<int>(shown.size()), win.Left);
   ui::PointerHidden ph;
-  ui::WriteAtScreen(column, win.top - 1, shown, console::GetTextAttr());
+  ui::WriteAtScreen(column, win.Top - 1, shown, console::GetTextAttr());
 }
 
 void FormRun::ShowPage(int page) {
@@ -174,9 +174,9 @@ void FormRun::MoveToMouse(uint8_t& key) {
   for (int i = 0; i < Count(); ++i) {
     const FieldDef& f = At(i);
     if (f.InputMode == 1 || !HasPosition(f) || f.Page != shownPage_) continue;
-    const int left = win.left + f.LabelEnd - 1;
-    const int right = left + std::max(f.x2 - f.x1, 0);
-    const int row = win.top + f.PageRow - 1;
+    const int left = win.Left + f.LabelEnd - 1;
+    const int right = left + std::max(f.X2 - f.X1, 0);
+    const int row = win.Top + f.PageRow - 1;
     if (ui::MouseY == row && ui::MouseX >= left && ui::MouseX <= right) {
       current_ = i;
       break;

@@ -51,7 +51,7 @@ void InputField(FieldDef& field, const ui::KeySet& keys, uint8_t& key, std::span
   int helpRow = 0;
   SplitHelp(field.HelpText, help, helpRow);
   if (helpRow < 1 || helpRow > console::ScreenRows)
-    helpRow = std::min<int>(console::WindowRect().bottom + 1, console::ScreenRows);
+    helpRow = std::min<int>(console::WindowRect().Bottom + 1, console::ScreenRows);
   ui::SavedRowRef savedRow;
   if (!help.empty()) ui::ShowRowMessage(helpRow, help, console::GetTextAttr(), savedRow);
 

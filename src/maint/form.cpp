@@ -78,8 +78,8 @@ void Form::Done() {
   Buttons.clear();
 }
 
-int Form::InsideLeft() const { return ui::IsBlankStyle(FrameStyle) ? x1 : x1 + 1; }
-int Form::InsideTop() const { return ui::IsBlankStyle(FrameStyle) ? y1 : y1 + 1; }
+int Form::InsideLeft() const { return ui::IsBlankStyle(FrameStyle) ? X1 : X1 + 1; }
+int Form::InsideTop() const { return ui::IsBlankStyle(FrameStyle) ? Y1 : Y1 + 1; }
 
 // --- Building -----------------------------------------------------------------
 
@@ -214,7 +214,7 @@ bool Form::AddVLine(int column, int row, int length) {
 bool Form::AddFormButton(int column, int row, std::string_view caption, uint8_t key) {
   auto b = std::make_unique<ui::DialogButton>();
   b->SetButton(caption, key);
-  b->PlaceButton(x1 + column - 1, y1 + row - 1);
+  b->PlaceButton(X1 + column - 1, Y1 + row - 1);
   if (FormExitKeys.size() < static_cast<size_t>(kMaxText)) FormExitKeys += static_cast<char>(key);
   if (key == keys::kF10) DefaultButton = b.get();
   Buttons.push_back(std::move(b));
@@ -249,15 +249,15 @@ void Form::DrawFormField(FormField& f, bool focused) {
     return;
   }
   if (f.Group == kVLineGroup) {
-    ui::WriteDownAtScreen(f.x1, f.y1, f.Text, labelAttr);
+    ui::WriteDownAtScreen(f.X1, f.Y1, f.Text, labelAttr);
     return;
   }
   if (f.Group == kLabelGroup) {
-    ui::WriteAtScreen(f.x1, f.y1, f.Text, labelAttr);
+    ui::WriteAtScreen(f.X1, f.Y1, f.Text, labelAttr);
     return;
   }
   if (f.Group == kFieldLabelGroup) {
-    ui::WriteAtScreen(f.x1, f.y1, f.Text, ui::ResolveColour(ui::FieldColour));
+    ui::WriteAtScreen(f.X1, f.Y1, f.Text, ui::ResolveColour(ui::FieldColour));
     return;
   }
   uint8_t attr = ui::ResolveColour(focused ? ui::FieldFocusColour : ui::FieldColour);
@@ -269,14 +269,14 @@ void Form::DrawFormField(FormField& f, bool focused) {
     std::string shown = f.Text.substr(0, f.ShownWidth);
     shown.resize(f.ShownWidth, ' ');
     if (f.HasMarker()) shown += " [\x19]";
-    ui::WriteAtScreen(f.x1, f.y1, shown, attr);
+    ui::WriteAtScreen(f.X1, f.Y1, shown, attr);
     // The cell after the box keeps neighbouring boxes apart.
-    if (f.x1 + f.ShownWidth <= console::ScreenColumns)
-      console::SetCellAttributes(1, f.y1, f.x1 + f.ShownWidth, labelAttr);
+    if (f.X1 + f.ShownWidth <= console::ScreenColumns)
+      console::SetCellAttributes(1, f.Y1, f.X1 + f.ShownWidth, labelAttr);
   } else {
     std::string shown = f.IsRadio ? "( ) " : "[ ] ";
     if (f.Value > 0) shown[1] = 'X';
-    ui::WriteAtScreen(f.x1, f.y1, shown + f.Text, attr);
+    ui::WriteAtScreen(f.X1, f.Y1, shown + f.Text, attr);
   }
   console::UnlockUpdates();
   console::RefreshScreen();
@@ -286,15 +286,15 @@ void Form::DrawHLine(FormField& line) {
   const int n = static_cast<int>(line.Text.size());
   std::string shown(line.Text);
   for (int i = 0; i < n; ++i) {
-    const int x = line.x1 + i;
+    const int x = line.X1 + i;
     int sum = 0;
-    if (ScreenCellIn(x, line.y1 - 1, kGoesDown)) sum += 8;
+    if (ScreenCellIn(x, line.Y1 - 1, kGoesDown)) sum += 8;
     if (i > 0) sum += 4;
     if (i + 1 < n) sum += 2;
-    if (ScreenCellIn(x, line.y1 + 1, kGoesUp)) sum += 1;
+    if (ScreenCellIn(x, line.Y1 + 1, kGoesUp)) sum += 1;
     shown[static_cast<size_t>(i)] = static_cast<char>(JunctionChar(sum));
   }
-  ui::WriteAtScreen(line.x1, line.y1, shown, ui::ResolveColour(ui::LabelColour));
+  ui::WriteAtScreen(line.X1, line.Y1, shown, ui::ResolveColour(ui::LabelColour));
 }
 
 void Form::Draw() {
@@ -324,13 +324,13 @@ void Form::Draw() {
 }
 
 void Form::MoveTo(int x, int y) {
-  const int dx = x - x1, dy = y - y1;
-  const int oldX = x1, oldY = y1;
+  const int dx = x - X1, dy = y - Y1;
+  const int oldX = X1, oldY = Y1;
   Window::MoveTo(x, y);
-  if (x1 == oldX && y1 == oldY) return;  // refused
+  if (X1 == oldX && Y1 == oldY) return;  // refused
   for (auto& f : Fields) PlaceField(*f);
   for (auto& l : Labels) PlaceField(*l);
-  for (auto& b : Buttons) b->PlaceButton(b->x1 + dx, b->y1 + dy);
+  for (auto& b : Buttons) b->PlaceButton(b->X1 + dx, b->Y1 + dy);
 }
 
 }  // namespace maint

@@ -32,8 +32,8 @@ uint8_t Form::EditFormField() {
   UpperInput = false;
   const uint8_t attr = console::GetTextAttr();
   // The editor places the box by the field's position inside the frame.
-  console::SetTextWindow(InsideLeft(), InsideTop(), ui::IsBlankStyle(FrameStyle) ? x2 : x2 - 1,
-                         ui::IsBlankStyle(FrameStyle) ? y2 : y2 - 1);
+  console::SetTextWindow(InsideLeft(), InsideTop(), ui::IsBlankStyle(FrameStyle) ? X2 : X2 - 1,
+                         ui::IsBlankStyle(FrameStyle) ? Y2 : Y2 - 1);
   editing_ = true;
 
   std::string edit = StripPicture(f, f.Text);
@@ -75,7 +75,7 @@ uint8_t Form::EditFormField() {
       PlaceField(f);
       console::SetTextAttr(ui::SwapColours(ui::ResolveColour(ui::FieldColour)));
       const int itemSize = f.Width + 1;
-      const int n = ui::PickFromArray("", f.x1, f.y1 + 1, f.Decimals,
+      const int n = ui::PickFromArray("", f.X1, f.Y1 + 1, f.Decimals,
                                       ui::MakeItemArray(f.Choices, itemSize), itemSize,
                                       static_cast<int>(f.Value));
       if (n > 0) {

@@ -97,7 +97,7 @@ FormField* Form::FieldUnderPointer() {
 FormField* Form::FieldAtMouse() {
   FormField* f = FieldUnderPointer();
   // A click on the marker opens the list.
-  if (f && f->HasMarker() && ui::MouseX > f->x2 - 4) PushBack(keys::kF1);
+  if (f && f->HasMarker() && ui::MouseX > f->X2 - 4) PushBack(keys::kF1);
   return f;
 }
 
@@ -143,12 +143,12 @@ void Form::CallOnChange(int code, std::string text, uint8_t& key) {
 void Form::PlaceCursor() {
   int x = 0, y = 0;
   if (defaultFocused_ && DefaultButton) {
-    x = DefaultButton->x1 + 1;
-    y = DefaultButton->y1;
+    x = DefaultButton->X1 + 1;
+    y = DefaultButton->Y1;
   } else if (CurrentField) {
     PlaceField(*CurrentField);
-    x = CurrentField->x1 + (CurrentField->IsTyped() ? 0 : 1);
-    y = CurrentField->y1;
+    x = CurrentField->X1 + (CurrentField->IsTyped() ? 0 : 1);
+    y = CurrentField->Y1;
   } else {
     return;
   }

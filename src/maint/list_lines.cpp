@@ -189,15 +189,15 @@ void ShowStatusLine() {
     return;
   MaintContext& c = *CurrentContext;
   const console::Rect r = console::WindowRect();
-  const int frameRow = r.top - 1;
+  const int frameRow = r.Top - 1;
   if (frameRow < 1) return;
   const uint8_t attr = platform::GetTextAttr();
   const int32_t used = engine::UsedRecords(c.Data);
   const std::string count = text::FormatNumber("#####", used) + (c.FilterActive ? "! " : "  ");
-  console::PutText(count, frameRow, r.left - 1 + 4, attr);
+  console::PutText(count, frameRow, r.Left - 1 + 4, attr);
   const std::string name = StatusFileName(c.Data.Name);
   if (name.empty()) return;
-  const int end = r.right + 1 - 3;  // three columns before the corner
+  const int end = r.Right + 1 - 3;  // three columns before the corner
   const int start = std::max(1, end - static_cast<int>(name.size()) + 1);
   console::PutText(name, frameRow, start, attr);
 }

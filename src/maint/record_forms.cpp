@@ -42,7 +42,7 @@ class FormLegend {
     ui::SuspendBar(saved_);
     if (legend.empty()) return;
     const console::Rect r = console::WindowRect();
-    bar_ = lists::KeyLegend(legend, std::min(r.bottom + 2, 25), r.left - 1, r.right + 1);
+    bar_ = lists::KeyLegend(legend, std::min(r.Bottom + 2, 25), r.Left - 1, r.Right + 1);
   }
   ~FormLegend() {
     if (bar_) {
@@ -106,7 +106,7 @@ PlacedForm::PlacedForm(FormPlace place, std::string_view legend) {
   if (!StripPlace(c)) {
     // The window the form opens over shows its border bright meanwhile.
     const console::Rect r = console::WindowRect();
-    border_ = {r.left - 1, r.top - 1, r.right + 1, r.bottom + 1};
+    border_ = {r.Left - 1, r.Top - 1, r.Right + 1, r.Bottom + 1};
     ColourBorder(border_, static_cast<uint8_t>(attr | 0x08));
     borderAttr_ = attr;
     const std::string title = place == FormPlace::kFilter ? " Szürö "_cp : c.FormTitle;

@@ -61,7 +61,7 @@ FieldDef SearchCopy(const FieldDef& f, std::string label, int row) {
   c.Column = 1;
   c.Row = static_cast<int16_t>(row);
   c.LabelEnd = static_cast<int16_t>(1 + c.LabelText.size());
-  const int shown = f.x2 >= f.x1 ? f.x2 - f.x1 + 1 : std::max<int>(f.Width, 1);
+  const int shown = f.X2 >= f.X1 ? f.X2 - f.X1 + 1 : std::max<int>(f.Width, 1);
   c.SetRegion(c.LabelEnd, row, c.LabelEnd + shown - 1, row);
   return c;
 }

@@ -83,7 +83,7 @@ void StepBrowse() {
   }
   std::vector<uint8_t> work = NewWork(c);
   const console::Rect r = console::WindowRect();
-  const int menuRow = std::min(r.bottom + 2, 25);
+  const int menuRow = std::min(r.Bottom + 2, 25);
   ui::SavedRowRef savedRow;
   ui::ClearRow(menuRow, savedRow, true);
   const std::string menu = StepMenuText();
@@ -192,9 +192,9 @@ uint8_t ViewRecord(std::span<const uint8_t> work, std::string_view caption, ui::
       const console::Rect r = console::WindowRect();
       // On the form's bottom frame line: the row below it carries the view's
       // menu.
-      const int row = std::min(r.bottom + 1, 25);
+      const int row = std::min(r.Bottom + 1, 25);
       ui::SaveRow(row, captionRow, true);
-      ui::WriteCentred(r.left - 1, r.right + 1, row, caption, platform::GetTextAttr());
+      ui::WriteCentred(r.Left - 1, r.Right + 1, row, caption, platform::GetTextAttr());
     }
     ui::KeySet cancel;
     cancel.set(keys::kF9);

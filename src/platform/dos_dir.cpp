@@ -79,10 +79,10 @@ uint8_t AttributesOf(const EntryPlace& place, std::string_view hostName, const s
 DirEntry EntryOf(const EntryPlace& place, std::string_view hostName, const struct stat& st,
                  NameCode code) {
   DirEntry e;
-  e.name = Utf8ToName(hostName, code);
-  e.attributes = AttributesOf(place, hostName, st);
-  e.dosDateTime = DosDateTimeFromTime(st.st_mtime);
-  e.size = S_ISDIR(st.st_mode) ? 0 : static_cast<uint64_t>(st.st_size);
+  e.Name = Utf8ToName(hostName, code);
+  e.Attributes = AttributesOf(place, hostName, st);
+  e.DosDateTime = DosDateTimeFromTime(st.st_mtime);
+  e.Size = S_ISDIR(st.st_mode) ? 0 : static_cast<uint64_t>(st.st_size);
   return e;
 }
 
@@ -172,10 +172,10 @@ IoCode FindFirst(DosName pattern, uint8_t attributes, DirSearch& search, DirEntr
   if (IoCode rc = detail::ParseDosPath(pattern, true, parsed)) return rc;
   HostPath folder;
   if (IoCode rc = detail::ResolveParsed(parsed, folder)) return rc;
-  if (!folder.exists || !IsFolder(folder.path)) return io::kPathNotFound;
+  if (!folder.Exists || !IsFolder(folder.Path)) return io::kPathNotFound;
   if (!parsed.HasPattern) return io::kFileNotFound;
 
-  DIR* dir = opendir(folder.path.c_str());
+  DIR* dir = opendir(folder.Path.c_str());
   if (!dir) return LastError();
   const uint8_t hiddenBits = attr::kHidden | attr::kSystem | attr::kDirectory;
   struct Found {
@@ -186,10 +186,10 @@ IoCode FindFirst(DosName pattern, uint8_t attributes, DirSearch& search, DirEntr
   std::vector<Found> found;
   struct statvfs fs;
   const bool readOnlyMount =
-      statvfs(folder.path.c_str(), &fs) != 0 || (fs.f_flag & ST_RDONLY) != 0;
+      statvfs(folder.Path.c_str(), &fs) != 0 || (fs.f_flag & ST_RDONLY) != 0;
   auto add = [&](std::string_view hostName, const EntryPlace& place, const struct stat& st) {
-    DirEntry e = EntryOf(place, hostName, st, pattern.code);
-    if (e.attributes & hiddenBits & ~attributes) return;
+    DirEntry e = EntryOf(place, hostName, st, pattern.Code);
+    if (e.Attributes & hiddenBits & ~attributes) return;
     found.push_back({FoldedName(hostName), std::string(hostName), std::move(e)});
   };
   auto consider = [&](std::string_view hostName, const std::string& path) {
@@ -220,8 +220,8 @@ IoCode FindFirst(DosName pattern, uint8_t attributes, DirSearch& search, DirEntr
   if (!folder.isRoot()) {
     std::vector<Found> dots;
     std::swap(found, dots);
-    consider(".", folder.path);
-    consider("..", ParentHost(folder.path));
+    consider(".", folder.Path);
+    consider("..", ParentHost(folder.Path));
     std::swap(found, dots);
     for (auto& d : dots) entries.push_back(std::move(d.entry));
   }
@@ -257,9 +257,9 @@ IoCode GetFileInfo(DosName path, DirEntry& entry) {
   if (IoCode rc = ResolvePath(path, hp)) return rc;
   if (IoCode rc = MustExist(hp)) return rc;
   struct stat st;
-  if (!StatOf(hp.path, st)) return LastError();
-  const std::string name = hp.isRoot() ? std::string() : hp.parts.back();
-  entry = EntryOf(EntryPlace{&hp.path}, name, st, path.code);
+  if (!StatOf(hp.Path, st)) return LastError();
+  const std::string name = hp.isRoot() ? std::string() : hp.Parts.back();
+  entry = EntryOf(EntryPlace{&hp.Path}, name, st, path.Code);
   return io::kOk;
 }
 
@@ -267,7 +267,7 @@ IoCode GetFileStamp(DosName path, uint32_t& dosDateTime) {
   dosDateTime = 0;
   DirEntry e;
   if (IoCode rc = GetFileInfo(path, e)) return rc;
-  dosDateTime = e.dosDateTime;
+  dosDateTime = e.DosDateTime;
   return io::kOk;
 }
 
@@ -282,18 +282,18 @@ IoCode SetFileStamp(DosName path, uint32_t dosDateTime) {
   times[0].tv_nsec = UTIME_OMIT;
   times[1].tv_sec = t;
   times[1].tv_nsec = 0;
-  if (utimensat(AT_FDCWD, hp.path.c_str(), times, 0) != 0) return LastError();
+  if (utimensat(AT_FDCWD, hp.Path.c_str(), times, 0) != 0) return LastError();
   return io::kOk;
 }
 
 bool FileExists(DosName path) {
   HostPath hp;
-  return ResolvePath(path, hp) == io::kOk && hp.exists && !IsFolder(hp.path);
+  return ResolvePath(path, hp) == io::kOk && hp.Exists && !IsFolder(hp.Path);
 }
 
 bool FolderExists(DosName path) {
   HostPath hp;
-  return ResolvePath(path, hp) == io::kOk && hp.exists && IsFolder(hp.path);
+  return ResolvePath(path, hp) == io::kOk && hp.Exists && IsFolder(hp.Path);
 }
 
 IoCode DeleteFile(DosName path) {
@@ -301,11 +301,11 @@ IoCode DeleteFile(DosName path) {
   if (IoCode rc = ResolvePath(path, hp)) return rc;
   if (IoCode rc = MustExist(hp)) return rc;
   struct stat st;
-  if (lstat(hp.path.c_str(), &st) != 0) return LastError();
+  if (lstat(hp.Path.c_str(), &st) != 0) return LastError();
   if (S_ISDIR(st.st_mode)) return io::kAccessDenied;
-  if (S_ISREG(st.st_mode) && (AttributesOf(EntryPlace{&hp.path}, hp.parts.back(), st) & attr::kReadOnly))
+  if (S_ISREG(st.st_mode) && (AttributesOf(EntryPlace{&hp.Path}, hp.Parts.back(), st) & attr::kReadOnly))
     return io::kAccessDenied;
-  if (unlink(hp.path.c_str()) != 0) return LastError();
+  if (unlink(hp.Path.c_str()) != 0) return LastError();
   return io::kOk;
 }
 
@@ -314,41 +314,41 @@ IoCode RenameFile(DosName from, DosName to) {
   if (IoCode rc = ResolvePath(from, src)) return rc;
   if (IoCode rc = MustExist(src)) return rc;
   if (IoCode rc = ResolvePath(to, dst)) return rc;
-  if (!dst.folderExists) return io::kPathNotFound;
+  if (!dst.FolderExists) return io::kPathNotFound;
   if (src.isRoot() || dst.isRoot()) return io::kAccessDenied;
-  const bool srcIsFolder = IsFolder(src.path);
+  const bool srcIsFolder = IsFolder(src.Path);
   // Windows keeps a process's working folder from being moved away.
-  if (srcIsFolder && HoldsCurrentFolder(src.path, false)) return io::kAccessDenied;
+  if (srcIsFolder && HoldsCurrentFolder(src.Path, false)) return io::kAccessDenied;
 
-  std::string target = dst.path;
-  if (dst.exists) {
+  std::string target = dst.Path;
+  if (dst.Exists) {
     // Only the source itself may stand there: a change of case.
-    if (!SameFile(src.path, dst.path)) return io::kAccessDenied;
+    if (!SameFile(src.Path, dst.Path)) return io::kAccessDenied;
     std::string wanted;
     if (!RequestedLastName(to, wanted)) return io::kAccessDenied;
-    const std::string parent = ParentHost(dst.path);
+    const std::string parent = ParentHost(dst.Path);
     target = parent == "/" ? "/" + wanted : parent + "/" + wanted;
-    if (target == src.path) return io::kOk;
-    if (rename(src.path.c_str(), target.c_str()) != 0) return LastError();
+    if (target == src.Path) return io::kOk;
+    if (rename(src.Path.c_str(), target.c_str()) != 0) return LastError();
     return io::kOk;
   }
-  if (srcIsFolder && detail::HostPathWithin(dst.path, src.path)) return io::kAccessDenied;
+  if (srcIsFolder && detail::HostPathWithin(dst.Path, src.Path)) return io::kAccessDenied;
 
-  if (renameat2(AT_FDCWD, src.path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
+  if (renameat2(AT_FDCWD, src.Path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
     return io::kOk;
   int err = errno;
   if (err == EINVAL || err == ENOSYS) {
     // A file system without the no-replace rename: test, then rename.
     struct stat st;
     if (lstat(target.c_str(), &st) == 0) return io::kAccessDenied;
-    if (rename(src.path.c_str(), target.c_str()) == 0) return io::kOk;
+    if (rename(src.Path.c_str(), target.c_str()) == 0) return io::kOk;
     err = errno;
   }
   if (err == EXDEV && !srcIsFolder) {
     // Another host file system: move the file as Windows does, by copying it
     // and deleting the original.
-    if (IoCode rc = CopyHostFile(src.path, target, true)) return rc;
-    if (unlink(src.path.c_str()) != 0) {
+    if (IoCode rc = CopyHostFile(src.Path, target, true)) return rc;
+    if (unlink(src.Path.c_str()) != 0) {
       IoCode rc = LastError();
       unlink(target.c_str());
       return rc;
@@ -362,37 +362,37 @@ IoCode CopyFile(DosName from, DosName to, bool failIfExists) {
   HostPath src, dst;
   if (IoCode rc = ResolvePath(from, src)) return rc;
   if (IoCode rc = MustExist(src)) return rc;
-  if (IsFolder(src.path)) return io::kAccessDenied;
+  if (IsFolder(src.Path)) return io::kAccessDenied;
   if (IoCode rc = ResolvePath(to, dst)) return rc;
-  if (!dst.folderExists) return io::kPathNotFound;
+  if (!dst.FolderExists) return io::kPathNotFound;
   if (dst.isRoot()) return io::kAccessDenied;
-  if (dst.exists) {
-    if (failIfExists || IsFolder(dst.path) || SameFile(src.path, dst.path))
+  if (dst.Exists) {
+    if (failIfExists || IsFolder(dst.Path) || SameFile(src.Path, dst.Path))
       return io::kAccessDenied;
   }
-  return CopyHostFile(src.path, dst.path, false);
+  return CopyHostFile(src.Path, dst.Path, false);
 }
 
 IoCode MakeFolder(DosName path) {
   HostPath hp;
   if (IoCode rc = ResolvePath(path, hp)) return rc;
-  if (!hp.folderExists) return io::kPathNotFound;
-  if (hp.exists) return io::kAccessDenied;
-  if (mkdir(hp.path.c_str(), 0777) != 0) return LastError();
+  if (!hp.FolderExists) return io::kPathNotFound;
+  if (hp.Exists) return io::kAccessDenied;
+  if (mkdir(hp.Path.c_str(), 0777) != 0) return LastError();
   return io::kOk;
 }
 
 IoCode RemoveFolder(DosName path) {
   HostPath hp;
   if (IoCode rc = ResolvePath(path, hp)) return rc;
-  if (!hp.exists || !IsFolder(hp.path)) return io::kPathNotFound;
+  if (!hp.Exists || !IsFolder(hp.Path)) return io::kPathNotFound;
   if (hp.isRoot()) return io::kAccessDenied;
   // The host would remove a working folder and leave the process in a folder
   // that no longer exists; DOS refuses, and so do we.
-  if (HoldsCurrentFolder(hp.path, true)) return io::kCannotRemoveFolder;
+  if (HoldsCurrentFolder(hp.Path, true)) return io::kCannotRemoveFolder;
   struct stat st;
-  if (lstat(hp.path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return io::kPathNotFound;
-  if (rmdir(hp.path.c_str()) != 0) return LastError();
+  if (lstat(hp.Path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return io::kPathNotFound;
+  if (rmdir(hp.Path.c_str()) != 0) return LastError();
   return io::kOk;
 }
 
@@ -412,12 +412,12 @@ void SetRemovableMediaFolders(std::vector<std::string> hostFolders) {
 
 DriveKind GetDriveKind(char letter) {
   for (const auto& d : DriveTable()) {
-    if (d.letter != (letter >= 'a' && letter <= 'z' ? letter - 32 : letter)) continue;
+    if (d.Letter != (letter >= 'a' && letter <= 'z' ? letter - 32 : letter)) continue;
     for (const auto& media : removableFolders)
-      if (d.hostRoot.rfind(media, 0) == 0)
-        return IsFolder(d.hostRoot) ? DriveKind::Removable : DriveKind::Unknown;
+      if (d.HostRoot.rfind(media, 0) == 0)
+        return IsFolder(d.HostRoot) ? DriveKind::Removable : DriveKind::Unknown;
     struct statfs fs;
-    if (statfs(d.hostRoot.c_str(), &fs) != 0) return DriveKind::Unknown;
+    if (statfs(d.HostRoot.c_str(), &fs) != 0) return DriveKind::Unknown;
     switch (static_cast<unsigned long>(fs.f_type)) {
       case 0x6969UL:      // NFS
       case 0x517BUL:      // SMB
@@ -487,18 +487,18 @@ void SetLabelFolder(std::string hostFolder) { labelFolder = std::move(hostFolder
 
 std::string DriveLabel(char letter, NameCode code) {
   for (const auto& d : DriveTable())
-    if (d.letter == (letter >= 'a' && letter <= 'z' ? letter - 32 : letter))
-      return Utf8ToName(d.label.empty() ? FileSystemLabel(d.hostRoot) : d.label, code);
+    if (d.Letter == (letter >= 'a' && letter <= 'z' ? letter - 32 : letter))
+      return Utf8ToName(d.Label.empty() ? FileSystemLabel(d.HostRoot) : d.Label, code);
   return {};
 }
 
 IoCode DriveSpace(char letter, uint64_t& totalBytes, uint64_t& freeBytes) {
   totalBytes = freeBytes = 0;
   for (const auto& d : DriveTable()) {
-    if (d.letter != (letter >= 'a' && letter <= 'z' ? letter - 32 : letter)) continue;
+    if (d.Letter != (letter >= 'a' && letter <= 'z' ? letter - 32 : letter)) continue;
     struct statvfs vfs;
-    if (!IsFolder(d.hostRoot)) return io::kDriveNotReady;
-    if (statvfs(d.hostRoot.c_str(), &vfs) != 0) return LastError();
+    if (!IsFolder(d.HostRoot)) return io::kDriveNotReady;
+    if (statvfs(d.HostRoot.c_str(), &vfs) != 0) return LastError();
     totalBytes = static_cast<uint64_t>(vfs.f_blocks) * vfs.f_frsize;
     freeBytes = static_cast<uint64_t>(vfs.f_bavail) * vfs.f_frsize;
     return io::kOk;

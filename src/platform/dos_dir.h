@@ -30,10 +30,10 @@ inline constexpr uint8_t kAny = 63;
 
 // One entry of a folder.
 struct DirEntry {
-  std::string name;         // in the code page of the search (unmappable characters "?")
-  uint8_t attributes = 0;
-  uint32_t dosDateTime = 0;  // last write, local time; 0 when outside 1980..2107
-  uint64_t size = 0;        // 0 for a folder
+  std::string Name;         // in the code page of the search (unmappable characters "?")
+  uint8_t Attributes = 0;
+  uint32_t DosDateTime = 0;  // last write, local time; 0 when outside 1980..2107
+  uint64_t Size = 0;        // 0 for a folder
 };
 
 // A directory search in progress: the matching entries of the folder, taken

@@ -258,7 +258,7 @@ IoCode OpenFile(DosName name, Access access, Share share, Disposition dispositio
   if (file.IsOpen()) file.Close();
   HostPath hp;
   if (IoCode rc = ResolvePath(name, hp)) return rc;
-  if (!hp.folderExists) return io::kPathNotFound;
+  if (!hp.FolderExists) return io::kPathNotFound;
   if (hp.isRoot()) return io::kAccessDenied;  // a drive's root is a folder
 
   int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
@@ -270,19 +270,19 @@ IoCode OpenFile(DosName name, Access access, Share share, Disposition dispositio
   }
   switch (disposition) {
     case Disposition::OpenExisting:
-      if (!hp.exists) return io::kFileNotFound;
+      if (!hp.Exists) return io::kFileNotFound;
       break;
     case Disposition::CreateAlways: flags |= O_CREAT | O_TRUNC; break;
     case Disposition::CreateNew: flags |= O_CREAT | O_EXCL; break;
     case Disposition::OpenAlways: flags |= O_CREAT; break;
     default: return io::kInvalidParameter;
   }
-  if (hp.exists) {
+  if (hp.Exists) {
     // A folder, a pipe or a device is not a file to open: Windows says
     // "access denied", and a pipe would block the open.
     struct stat st;
     syscall_count::Other();
-    if (stat(hp.path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return io::kAccessDenied;
+    if (stat(hp.Path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return io::kAccessDenied;
   }
   // The host descriptor is opened for reading and writing whenever the host
   // allows it, whatever the handle's access: byte locks need it (byte_lock.h),
@@ -296,7 +296,7 @@ IoCode OpenFile(DosName name, Access access, Share share, Disposition dispositio
   int fd;
   do {
     syscall_count::Other();
-    fd = ::open(hp.path.c_str(), flags, 0666);
+    fd = ::open(hp.Path.c_str(), flags, 0666);
   } while (fd < 0 && errno == EINTR);
   bool hostWritable = true;
   if (fd < 0 && wanted != O_RDWR && !truncate &&
@@ -305,7 +305,7 @@ IoCode OpenFile(DosName name, Access access, Share share, Disposition dispositio
     hostWritable = wanted == O_WRONLY;
     do {
       syscall_count::Other();
-      fd = ::open(hp.path.c_str(), flags, 0666);
+      fd = ::open(hp.Path.c_str(), flags, 0666);
     } while (fd < 0 && errno == EINTR);
   }
   if (fd < 0) return errno == ENOENT ? io::kPathNotFound : LastError();
@@ -339,7 +339,7 @@ IoCode OpenFile(DosName name, Access access, Share share, Disposition dispositio
   file.hostWritable_ = hostWritable;
   file.access_ = access;
   file.share_ = share;
-  file.hostPath_ = std::move(hp.path);
+  file.hostPath_ = std::move(hp.Path);
   return io::kOk;
 }
 

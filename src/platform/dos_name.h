@@ -20,12 +20,12 @@ enum class NameCode : uint8_t { Cp852, Cp1250 };
 // they are in. Built implicitly from any string (code page 852); Ansi() marks
 // code page 1250. It only views the bytes: use it for arguments, not storage.
 struct DosName {
-  std::string_view text;
-  NameCode code = NameCode::Cp852;
+  std::string_view Text;
+  NameCode Code = NameCode::Cp852;
 
-  DosName(std::string_view t, NameCode c = NameCode::Cp852) : text(t), code(c) {}
-  DosName(const std::string& t) : text(t) {}
-  DosName(const char* t) : text(t) {}
+  DosName(std::string_view t, NameCode c = NameCode::Cp852) : Text(t), Code(c) {}
+  DosName(const std::string& t) : Text(t) {}
+  DosName(const char* t) : Text(t) {}
 };
 
 inline DosName Ansi(std::string_view text) { return DosName(text, NameCode::Cp1250); }

@@ -136,15 +136,15 @@ bool BuildTable(const std::vector<DriveMapping>& entries, std::array<Drive, 26>&
   }
   for (size_t i = 0; i < all.size(); ++i) {
     const DriveMapping& m = all[i];
-    const char letter = UpperLetter(m.letter);
-    if (letter == 0 || m.hostRoot.empty() || m.hostRoot[0] != '/') {
+    const char letter = UpperLetter(m.Letter);
+    if (letter == 0 || m.HostRoot.empty() || m.HostRoot[0] != '/') {
       if (i < entries.size()) return false;
       continue;
     }
     Drive& d = out[letter - 'A'];
     d.present = true;
-    d.root = JoinHost(HostParts(m.hostRoot));
-    d.label = m.label;
+    d.root = JoinHost(HostParts(m.HostRoot));
+    d.label = m.Label;
   }
   for (auto& d : out)
     if (d.present) d.realRoot = RealPathOf(d.root);
@@ -193,7 +193,7 @@ namespace detail {
 IoCode ParseDosPath(DosName in, bool lastIsPattern, ParsedPath& out) {
   EnsureReady();
   out = ParsedPath{};
-  std::string_view text = in.text;
+  std::string_view text = in.Text;
   if (text.empty()) return io::kPathNotFound;
   out.Drive = S().current;
   if (text.size() >= 2 && text[1] == ':') {
@@ -222,7 +222,7 @@ IoCode ParseDosPath(DosName in, bool lastIsPattern, ParsedPath& out) {
     }
     const bool pattern = last && lastIsPattern;
     for (unsigned char b : raw) {
-      char32_t c = NameByteToUnicode(b, in.code);
+      char32_t c = NameByteToUnicode(b, in.Code);
       if (!ValidNameChar(c) && !(pattern && (c == U'*' || c == U'?')))
         return io::kInvalidName;
     }
@@ -232,10 +232,10 @@ IoCode ParseDosPath(DosName in, bool lastIsPattern, ParsedPath& out) {
       if (raw.empty()) continue;
     }
     if (pattern) {
-      out.Pattern = NameToUtf8(raw, in.code);
+      out.Pattern = NameToUtf8(raw, in.Code);
       out.HasPattern = true;
     } else {
-      names.push_back(NameToUtf8(raw, in.code));
+      names.push_back(NameToUtf8(raw, in.Code));
     }
   }
   out.Names = std::move(names);
@@ -248,7 +248,7 @@ IoCode ResolveParsed(const ParsedPath& in, HostPath& out) {
   if (in.Drive < 'A' || in.Drive > 'Z' || !s.drives[in.Drive - 'A'].present)
     return io::kPathNotFound;
   const Drive& d = s.drives[in.Drive - 'A'];
-  out.drive = in.Drive;
+  out.Drive = in.Drive;
 
   std::vector<std::string> logical;
   if (!in.Absolute) logical = d.folder;
@@ -261,21 +261,21 @@ IoCode ResolveParsed(const ParsedPath& in, HostPath& out) {
   }
 
   if (!IsFolder(d.root)) return io::kDriveNotReady;
-  out.path = d.root;
+  out.Path = d.root;
   bool folderOk = true, exists = true;
   for (size_t i = 0; i < logical.size(); ++i) {
     std::string name = logical[i];
     if (folderOk) {
-      std::string actual = LookUp(out.path, name);
+      std::string actual = LookUp(out.Path, name);
       exists = !actual.empty();
       if (exists) name = std::move(actual);
     }
-    out.path = JoinUnder(out.path, name);
-    out.parts.push_back(std::move(name));
-    if (i + 1 < logical.size()) folderOk = folderOk && exists && IsFolder(out.path);
+    out.Path = JoinUnder(out.Path, name);
+    out.Parts.push_back(std::move(name));
+    if (i + 1 < logical.size()) folderOk = folderOk && exists && IsFolder(out.Path);
   }
-  out.folderExists = folderOk;
-  out.exists = folderOk && exists;
+  out.FolderExists = folderOk;
+  out.Exists = folderOk && exists;
   return io::kOk;
 }
 
@@ -310,14 +310,14 @@ bool ParseDriveList(std::string_view text, std::vector<DriveMapping>& out) {
     while (!entry.empty() && (entry.back() == ' ' || entry.back() == '\t')) entry.remove_suffix(1);
     if (entry.empty()) continue;
     DriveMapping m;
-    m.letter = UpperLetter(entry[0]);
-    if (m.letter == 0 || entry.size() < 3 || entry[1] != '=' || entry[2] != '/') return false;
+    m.Letter = UpperLetter(entry[0]);
+    if (m.Letter == 0 || entry.size() < 3 || entry[1] != '=' || entry[2] != '/') return false;
     entry.remove_prefix(2);
     if (size_t bar = entry.find('|'); bar != std::string_view::npos) {
-      m.label = std::string(entry.substr(bar + 1));
+      m.Label = std::string(entry.substr(bar + 1));
       entry = entry.substr(0, bar);
     }
-    m.hostRoot = std::string(entry);
+    m.HostRoot = std::string(entry);
     out.push_back(std::move(m));
   }
   return true;
@@ -385,11 +385,11 @@ IoCode ChangeFolder(DosName path) {
   if (!DrivePresent(parsed.Drive)) return io::kInvalidDrive;
   HostPath hp;
   if (IoCode rc = detail::ResolveParsed(parsed, hp)) return rc;
-  if (!hp.exists || !IsFolder(hp.path)) return io::kPathNotFound;
-  if (chdir(hp.path.c_str()) != 0) return IoCodeFromErrno(errno);
+  if (!hp.Exists || !IsFolder(hp.Path)) return io::kPathNotFound;
+  if (chdir(hp.Path.c_str()) != 0) return IoCodeFromErrno(errno);
   State& s = S();
-  s.current = hp.drive;
-  s.drives[hp.drive - 'A'].folder = std::move(hp.parts);
+  s.current = hp.Drive;
+  s.drives[hp.Drive - 'A'].folder = std::move(hp.Parts);
   return io::kOk;
 }
 

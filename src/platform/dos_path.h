@@ -31,12 +31,12 @@
 
 namespace platform {
 
-// One drive of the table. hostRoot is an absolute host folder; label is UTF-8
+// One drive of the table. HostRoot is an absolute host folder; Label is UTF-8
 // (the drive's volume label, empty when it has none).
 struct DriveMapping {
-  char letter = 0;
-  std::string hostRoot;
-  std::string label;
+  char Letter = 0;
+  std::string HostRoot;
+  std::string Label;
 };
 
 // Parses a drive list as the DRIVES variable holds it: entries separated by
@@ -82,12 +82,12 @@ IoCode ChangeFolder(DosName path);
 
 // A DOS path resolved on the host.
 struct HostPath {
-  char drive = 0;                  // upper-case letter
-  std::vector<std::string> parts;  // host names below the drive's root (UTF-8)
-  std::string path;                // the absolute host path
-  bool folderExists = false;       // every folder up to the last name exists
-  bool exists = false;             // ... and the last name too
-  bool isRoot() const { return parts.empty(); }
+  char Drive = 0;                  // upper-case letter
+  std::vector<std::string> Parts;  // host names below the drive's root (UTF-8)
+  std::string Path;                // the absolute host path
+  bool FolderExists = false;       // every folder up to the last name exists
+  bool Exists = false;             // ... and the last name too
+  bool isRoot() const { return Parts.empty(); }
 };
 
 // Resolves a DOS path. Answers 0 also when the last name or its folder does
@@ -98,7 +98,7 @@ IoCode ResolvePath(DosName path, HostPath& out);
 // The code for using a resolved path that must exist: 0, 2 when only the last
 // name is missing, 3 when a folder on the way is.
 inline IoCode MustExist(const HostPath& p) {
-  return p.exists ? io::kOk : p.folderExists ? io::kFileNotFound : io::kPathNotFound;
+  return p.Exists ? io::kOk : p.FolderExists ? io::kFileNotFound : io::kPathNotFound;
 }
 
 // Maps an absolute host path to a DOS path through the drive whose folder

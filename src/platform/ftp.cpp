@@ -488,7 +488,7 @@ bool FtpSession::Get(std::string_view remotePath, DosName localName, std::string
     return false;
   }
   HostPath target;
-  if (ResolvePath(localName, target) != io::kOk || !target.folderExists || target.isRoot()) {
+  if (ResolvePath(localName, target) != io::kOk || !target.FolderExists || target.isRoot()) {
     Fail("the local file cannot be written");
     return false;
   }
@@ -504,8 +504,8 @@ bool FtpSession::Get(std::string_view remotePath, DosName localName, std::string
   curl_off_t expected = -1;
   curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &expected);
 
-  const size_t cut = target.path.find_last_of('/');
-  std::string temp = target.path.substr(0, cut + 1) + "." + target.path.substr(cut + 1) + ".XXXXXX";
+  const size_t cut = target.Path.find_last_of('/');
+  std::string temp = target.Path.substr(0, cut + 1) + "." + target.Path.substr(cut + 1) + ".XXXXXX";
   Sha256 hash;
   FileSink sink;
   if (!sha256.empty()) sink.hash = &hash;
@@ -537,7 +537,7 @@ bool FtpSession::Get(std::string_view remotePath, DosName localName, std::string
     Fail(std::string("closing the local file failed: ") + std::strerror(errno));
     ok = false;
   }
-  if (ok && ::rename(temp.c_str(), target.path.c_str()) != 0) {
+  if (ok && ::rename(temp.c_str(), target.Path.c_str()) != 0) {
     Fail(std::string("the local file cannot be replaced: ") + std::strerror(errno));
     ok = false;
   }

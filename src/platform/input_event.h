@@ -25,32 +25,32 @@ inline constexpr uint8_t kEsc = 1, kDigit1 = 2, kDigit0 = 11, kMinus = 12, kEqua
     kPadSlash = 53, kPadStar = 55;
 }  // namespace scan
 
-// One key press as a PC keyboard would report it. ch is the code page 852
+// One key press as a PC keyboard would report it. Char is the code page 852
 // character the key produced (0 for a key without one: function keys, cursor
-// keys, and any key pressed with Alt). scan is the unremapped scan code.
+// keys, and any key pressed with Alt). Scan is the unremapped scan code.
 struct PhysicalKey {
-  uint8_t ch = 0;
-  uint8_t scan = 0;
-  uint8_t shift = 0;        // ShiftBits
-  bool enhanced = false;    // grey cursor block / keypad Enter and slash
-  bool keypad = false;      // a key of the numeric keypad (digits, Enter, operators)
+  uint8_t Char = 0;
+  uint8_t Scan = 0;
+  uint8_t Shift = 0;        // ShiftBits
+  bool Enhanced = false;    // grey cursor block / keypad Enter and slash
+  bool Keypad = false;      // a key of the numeric keypad (digits, Enter, operators)
 };
 
 // Mouse action bits.
 enum MouseAction : uint16_t { kMouseDown = 1, kMouseUp = 2, kMouseMove = 4 };
 
 struct MouseEvent {
-  uint16_t buttons = 0;  // buttons held after the event: bit 0 left, bit 1 right
-  uint16_t column = 0;   // 0-based
-  uint16_t row = 0;      // 0-based
-  uint16_t action = 0;   // MouseAction
+  uint16_t Buttons = 0;  // buttons held after the event: bit 0 left, bit 1 right
+  uint16_t Column = 0;   // 0-based
+  uint16_t Row = 0;      // 0-based
+  uint16_t Action = 0;   // MouseAction
 };
 
 struct InputEvent {
-  enum Type : uint8_t { kKey, kMouse, kBreak, kResize } type = kKey;
-  PhysicalKey key;
-  MouseEvent mouse;
-  std::string raw;  // the bytes the event was decoded from
+  enum EventType : uint8_t { kKey, kMouse, kBreak, kResize } Type = kKey;
+  PhysicalKey Key;
+  MouseEvent Mouse;
+  std::string Raw;  // the bytes the event was decoded from
 };
 
 }  // namespace platform

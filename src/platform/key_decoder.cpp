@@ -31,27 +31,27 @@ constexpr uint8_t kBreakByte = 3;
 
 constexpr PhysicalKey Key(uint8_t scan, uint8_t shift = 0) {
   PhysicalKey k;
-  k.scan = scan;
-  k.shift = shift;
+  k.Scan = scan;
+  k.Shift = shift;
   return k;
 }
 // A key of the grey block between the letters and the keypad.
 constexpr PhysicalKey Grey(uint8_t scan, uint8_t shift = 0) {
   PhysicalKey k = Key(scan, shift);
-  k.enhanced = true;
+  k.Enhanced = true;
   return k;
 }
 // A key of the numeric keypad and the character it gives (0 for none).
 constexpr PhysicalKey Pad(uint8_t ch, uint8_t scan, bool enhanced = false) {
   PhysicalKey k = Key(scan);
-  k.ch = ch;
-  k.keypad = true;
-  k.enhanced = enhanced;
+  k.Char = ch;
+  k.Keypad = true;
+  k.Enhanced = enhanced;
   return k;
 }
 constexpr PhysicalKey Char(uint8_t ch, uint8_t scan, uint8_t shift = 0) {
   PhysicalKey k = Key(scan, shift);
-  k.ch = ch;
+  k.Char = ch;
   return k;
 }
 
@@ -100,7 +100,7 @@ constexpr std::array<PhysicalKey, 128> MakeAsciiKeys() {
   }
   // Control bytes: Ctrl with the key of the letter (or sign) they stand for,
   // except the ones that are keys of their own.
-  for (uint8_t c = 1; c <= 26; ++c) t[c] = Char(c, t['a' + c - 1].scan, kCtrl);
+  for (uint8_t c = 1; c <= 26; ++c) t[c] = Char(c, t['a' + c - 1].Scan, kCtrl);
   t[0] = Key(3, kCtrl);  // Ctrl+@, Ctrl+2, Ctrl+Space
   t[8] = Char(8, scan::kBackspace);
   t[9] = Char(9, scan::kTab);
@@ -221,8 +221,8 @@ uint8_t ModifierShift(unsigned m) {
 // A key pressed with more modifiers. With Alt or Ctrl a PC key gives no
 // character (Ctrl+letter, which has one, is its own control byte).
 PhysicalKey WithShift(PhysicalKey k, uint8_t extra) {
-  k.shift |= extra;
-  if (extra & (kAlt | kCtrl)) k.ch = 0;
+  k.Shift |= extra;
+  if (extra & (kAlt | kCtrl)) k.Char = 0;
   return k;
 }
 
@@ -256,9 +256,9 @@ uint8_t At(std::string_view s, size_t i) { return static_cast<uint8_t>(s[i]); }
 
 void EmitKey(std::vector<InputEvent>& out, const PhysicalKey& k, std::string_view raw) {
   InputEvent e;
-  e.type = InputEvent::kKey;
-  e.key = k;
-  e.raw = std::string(raw);
+  e.Type = InputEvent::kKey;
+  e.Key = k;
+  e.Raw = std::string(raw);
   out.push_back(std::move(e));
 }
 
@@ -288,11 +288,11 @@ CharRead ReadChar(std::string_view buf, size_t pos, bool final) {
   const int cp = UnicodeToCp852(c);
   if (cp < 0) return r;
   r.valid = true;
-  r.key.ch = static_cast<uint8_t>(cp);
+  r.key.Char = static_cast<uint8_t>(cp);
   for (const WideKey& k : kHungarianLetters) {
     if (k.c == c) {
-      r.key.scan = k.scan;
-      r.key.shift = k.shift;
+      r.key.Scan = k.scan;
+      r.key.Shift = k.shift;
     }
   }
   return r;
@@ -347,8 +347,8 @@ size_t KeyDecoder::DecodeOne(std::string_view buf, size_t pos, bool final,
   if (b == kEscByte) return DecodeEsc(buf, pos, final, out);
   if (b == kBreakByte) {
     InputEvent e;
-    e.type = InputEvent::kBreak;
-    e.raw = std::string(buf.substr(pos, 1));
+    e.Type = InputEvent::kBreak;
+    e.Raw = std::string(buf.substr(pos, 1));
     out.push_back(std::move(e));
     return 1;
   }
@@ -387,8 +387,8 @@ size_t KeyDecoder::DecodeEsc(std::string_view buf, size_t pos, bool final,
       std::vector<InputEvent> inner;
       const size_t used = DecodeEsc(buf, pos + 1, final, inner);
       if (used == 0) return 0;
-      if (used > 2 && inner.size() == 1 && inner[0].type == InputEvent::kKey) {
-        EmitKey(out, WithShift(inner[0].key, kAlt), buf.substr(pos, 1 + used));
+      if (used > 2 && inner.size() == 1 && inner[0].Type == InputEvent::kKey) {
+        EmitKey(out, WithShift(inner[0].Key, kAlt), buf.substr(pos, 1 + used));
         return 1 + used;
       }
       // Not a key: the sequence is decoded again after this Esc.
@@ -406,14 +406,14 @@ size_t KeyDecoder::DecodeEsc(std::string_view buf, size_t pos, bool final,
   // Esc and a character: the key of that character with Alt.
   const CharRead r = ReadChar(buf, pos + 1, final);
   if (r.used == 0) return 0;
-  if (!r.valid || r.key.scan == 0) {
+  if (!r.valid || r.key.Scan == 0) {
     // Nothing Alt could be added to: the Esc key, then the character.
     EmitKey(out, kEscKey, buf.substr(pos, 1));
     return 1;
   }
   PhysicalKey k = r.key;
   const bool letter = (b1 >= 'A' && b1 <= 'Z') || (b1 >= 'a' && b1 <= 'z') || b1 >= 0x80;
-  if (letter) k.shift &= static_cast<uint8_t>(~kLeftShift);
+  if (letter) k.Shift &= static_cast<uint8_t>(~kLeftShift);
   EmitKey(out, WithShift(k, kAlt), buf.substr(pos, 1 + r.used));
   return 1 + r.used;
 }
@@ -534,24 +534,24 @@ void KeyDecoder::Mouse(int b, int x, int y, bool release, std::string_view raw,
   MouseEvent m;
   if (release) {
     mouseButtons_ = bit ? static_cast<uint16_t>(mouseButtons_ & ~bit) : 0;
-    m.action = kMouseUp;
+    m.Action = kMouseUp;
   } else if (b & 32) {
     mouseButtons_ = bit ? static_cast<uint16_t>(mouseButtons_ | bit) : 0;
-    m.action = kMouseMove;
+    m.Action = kMouseMove;
   } else if (bit == 0) {  // the older form's release, which names no button
     mouseButtons_ = 0;
-    m.action = kMouseUp;
+    m.Action = kMouseUp;
   } else {
     mouseButtons_ |= bit;
-    m.action = kMouseDown;
+    m.Action = kMouseDown;
   }
-  m.buttons = mouseButtons_;
-  m.column = Clamp16(x > 0 ? static_cast<unsigned>(x - 1) : 0);
-  m.row = Clamp16(y > 0 ? static_cast<unsigned>(y - 1) : 0);
+  m.Buttons = mouseButtons_;
+  m.Column = Clamp16(x > 0 ? static_cast<unsigned>(x - 1) : 0);
+  m.Row = Clamp16(y > 0 ? static_cast<unsigned>(y - 1) : 0);
   InputEvent e;
-  e.type = InputEvent::kMouse;
-  e.mouse = m;
-  e.raw = std::string(raw);
+  e.Type = InputEvent::kMouse;
+  e.Mouse = m;
+  e.Raw = std::string(raw);
   out.push_back(std::move(e));
 }
 

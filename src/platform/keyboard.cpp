@@ -126,10 +126,10 @@ State& S() {
 
 // The digit of a keypad key pressed with Alt (and without Ctrl), or -1.
 int AltPadDigit(const PhysicalKey& k) {
-  if (!k.keypad || k.enhanced || (k.shift & (kAlt | kCtrl)) != kAlt) return -1;
+  if (!k.Keypad || k.Enhanced || (k.Shift & (kAlt | kCtrl)) != kAlt) return -1;
   static constexpr uint8_t kDigitScans[10] = {82, 79, 80, 81, 75, 76, 77, 71, 72, 73};
   for (int d = 0; d < 10; ++d)
-    if (kDigitScans[d] == k.scan) return d;
+    if (kDigitScans[d] == k.Scan) return d;
   return -1;
 }
 
@@ -146,7 +146,7 @@ void FinishAltDigits() {
   s.altCode = 0;
   if (code == 0) return;  // no character has the code 0
   PhysicalKey k;
-  k.ch = static_cast<uint8_t>(code);
+  k.Char = static_cast<uint8_t>(code);
   QueueKey(k);
 }
 
@@ -159,21 +159,21 @@ void CheckAltPause() {
 void Route(const InputEvent& e) {
   State& s = S();
   if (s.observer) s.observer(e);
-  switch (e.type) {
+  switch (e.Type) {
     case InputEvent::kKey:
-      if (const int d = AltPadDigit(e.key); d >= 0) {
+      if (const int d = AltPadDigit(e.Key); d >= 0) {
         s.altCode = (s.altCode * 10 + static_cast<unsigned>(d)) % 256;
         s.collecting = true;
         s.lastDigit = Clock::now();
         return;
       }
       FinishAltDigits();
-      QueueKey(e.key);
+      QueueKey(e.Key);
       return;
     case InputEvent::kMouse:
       FinishAltDigits();
       if (s.mouse.size() >= kMaxQueuedMouseEvents) s.mouse.pop_front();
-      s.mouse.push_back(e.mouse);
+      s.mouse.push_back(e.Mouse);
       return;
     case InputEvent::kBreak:
       FinishAltDigits();
@@ -227,11 +227,11 @@ uint16_t FunctionKeyOfScan(uint8_t scan) {
 }
 
 KeyStroke StrokeOfKey(const PhysicalKey& key) {
-  if (key.ch != 0)
-    return MakeKeyStroke(static_cast<uint16_t>(key.ch | key.scan << 8), key.shift, kStrokeChar);
-  const uint8_t scan = Remap(kStrokeRemap, key.scan, key.shift);
-  if (const uint16_t fn = FunctionKeyOfScan(scan)) return MakeKeyStroke(fn, key.shift, kStrokeFunction);
-  return MakeKeyStroke(static_cast<uint16_t>(scan << 8), key.shift, kStrokePhysical);
+  if (key.Char != 0)
+    return MakeKeyStroke(static_cast<uint16_t>(key.Char | key.Scan << 8), key.Shift, kStrokeChar);
+  const uint8_t scan = Remap(kStrokeRemap, key.Scan, key.Shift);
+  if (const uint16_t fn = FunctionKeyOfScan(scan)) return MakeKeyStroke(fn, key.Shift, kStrokeFunction);
+  return MakeKeyStroke(static_cast<uint16_t>(scan << 8), key.Shift, kStrokePhysical);
 }
 
 bool KeyWaiting() {
@@ -252,8 +252,8 @@ uint8_t ReadKeyChar() {
   s.keys.pop_front();
   // Keys of the grey block deliver their scan code even where they carry a
   // character (keypad /), except the keypad's Enter.
-  if (k.ch != 0 && (!k.enhanced || k.ch == 13)) return k.ch;
-  s.pendingScan = RemapScanCode(k.scan, k.shift);
+  if (k.Char != 0 && (!k.Enhanced || k.Char == 13)) return k.Char;
+  s.pendingScan = RemapScanCode(k.Scan, k.Shift);
   return 0;
 }
 

@@ -254,8 +254,8 @@ bool OnVirtualFileSystem(std::string_view hostFolder) {
 
 bool DosFolderOnVirtualFileSystem(DosName path) {
   HostPath hp;
-  if (ResolvePath(path, hp) != io::kOk || !hp.exists) return false;
-  return OnVirtualFileSystem(hp.path);
+  if (ResolvePath(path, hp) != io::kOk || !hp.Exists) return false;
+  return OnVirtualFileSystem(hp.Path);
 }
 
 }  // namespace platform

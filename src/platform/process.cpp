@@ -59,8 +59,8 @@ IoCode FindProgram(const std::string& name, NameCode code, std::string& host, bo
   dosFile = false;
   HostPath hp;
   IoCode rc = ResolvePath(DosName(name, code), hp);
-  if (rc == io::kOk && hp.exists) {
-    host = hp.path;
+  if (rc == io::kOk && hp.Exists) {
+    host = hp.Path;
     dosFile = true;
     return io::kOk;
   }
@@ -266,7 +266,7 @@ IoCode RunAndWait(const std::vector<std::string>& arguments, uint16_t& exitCode,
 IoCode ShellOpen(DosName file, std::string_view /*parameters*/) {
   // A URL goes to xdg-open as it is; anything else is a DOS path.
   std::string target;
-  std::string_view t = file.text;
+  std::string_view t = file.Text;
   size_t colon = t.find(':');
   bool url = colon != std::string_view::npos && colon >= 2;
   for (size_t i = 0; url && i < colon; ++i) {
@@ -274,12 +274,12 @@ IoCode ShellOpen(DosName file, std::string_view /*parameters*/) {
     url = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (i && ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'));
   }
   if (url) {
-    target = NameToUtf8(t, file.code);
+    target = NameToUtf8(t, file.Code);
   } else {
     HostPath hp;
     if (IoCode rc = ResolvePath(file, hp)) return rc;
     if (IoCode rc = MustExist(hp)) return rc;
-    target = hp.path;
+    target = hp.Path;
   }
   const std::string opener = FindOnPath("xdg-open");
   if (opener.empty()) return kNoAssociation;

@@ -206,9 +206,9 @@ void RefreshScreen() {
   if (UpdateLock > 0) return;
   Terminal& t = CurrentTerminal();
   if (!t.Started()) return;
-  if (t.starts != shown.terminalStarts) {  // taken over anew: its content is unknown
+  if (t.Starts != shown.terminalStarts) {  // taken over anew: its content is unknown
     shown.valid = false;
-    shown.terminalStarts = t.starts;
+    shown.terminalStarts = t.Starts;
   }
   int cols = kScreenColumns, rows = kScreenRows;
   t.Size(cols, rows);

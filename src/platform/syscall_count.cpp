@@ -2,51 +2,51 @@
 
 namespace platform {
 namespace syscall_count {
-std::atomic<uint64_t> reads{0};
-std::atomic<uint64_t> writes{0};
-std::atomic<uint64_t> lockTests{0};
-std::atomic<uint64_t> locks{0};
-std::atomic<uint64_t> sizes{0};
-std::atomic<uint64_t> others{0};
+std::atomic<uint64_t> ReadCalls{0};
+std::atomic<uint64_t> WriteCalls{0};
+std::atomic<uint64_t> LockTestCalls{0};
+std::atomic<uint64_t> LockChangeCalls{0};
+std::atomic<uint64_t> SizeCalls{0};
+std::atomic<uint64_t> OtherCalls{0};
 }  // namespace syscall_count
 
 SyscallCounts CurrentSyscallCounts() {
   SyscallCounts c;
-  c.reads = syscall_count::reads.load(std::memory_order_relaxed);
-  c.writes = syscall_count::writes.load(std::memory_order_relaxed);
-  c.lockTests = syscall_count::lockTests.load(std::memory_order_relaxed);
-  c.locks = syscall_count::locks.load(std::memory_order_relaxed);
-  c.sizes = syscall_count::sizes.load(std::memory_order_relaxed);
-  c.others = syscall_count::others.load(std::memory_order_relaxed);
+  c.Reads = syscall_count::ReadCalls.load(std::memory_order_relaxed);
+  c.Writes = syscall_count::WriteCalls.load(std::memory_order_relaxed);
+  c.LockTests = syscall_count::LockTestCalls.load(std::memory_order_relaxed);
+  c.Locks = syscall_count::LockChangeCalls.load(std::memory_order_relaxed);
+  c.Sizes = syscall_count::SizeCalls.load(std::memory_order_relaxed);
+  c.Others = syscall_count::OtherCalls.load(std::memory_order_relaxed);
   return c;
 }
 
 void ResetSyscallCounts() {
-  for (auto* c : {&syscall_count::reads, &syscall_count::writes, &syscall_count::lockTests,
-                  &syscall_count::locks, &syscall_count::sizes, &syscall_count::others}) {
+  for (auto* c : {&syscall_count::ReadCalls, &syscall_count::WriteCalls, &syscall_count::LockTestCalls,
+                  &syscall_count::LockChangeCalls, &syscall_count::SizeCalls, &syscall_count::OtherCalls}) {
     c->store(0, std::memory_order_relaxed);
   }
 }
 
 SyscallCounts operator-(const SyscallCounts& later, const SyscallCounts& earlier) {
   SyscallCounts d;
-  d.reads = later.reads - earlier.reads;
-  d.writes = later.writes - earlier.writes;
-  d.lockTests = later.lockTests - earlier.lockTests;
-  d.locks = later.locks - earlier.locks;
-  d.sizes = later.sizes - earlier.sizes;
-  d.others = later.others - earlier.others;
+  d.Reads = later.Reads - earlier.Reads;
+  d.Writes = later.Writes - earlier.Writes;
+  d.LockTests = later.LockTests - earlier.LockTests;
+  d.Locks = later.Locks - earlier.Locks;
+  d.Sizes = later.Sizes - earlier.Sizes;
+  d.Others = later.Others - earlier.Others;
   return d;
 }
 
 SyscallCounts operator+(const SyscallCounts& a, const SyscallCounts& b) {
   SyscallCounts s;
-  s.reads = a.reads + b.reads;
-  s.writes = a.writes + b.writes;
-  s.lockTests = a.lockTests + b.lockTests;
-  s.locks = a.locks + b.locks;
-  s.sizes = a.sizes + b.sizes;
-  s.others = a.others + b.others;
+  s.Reads = a.Reads + b.Reads;
+  s.Writes = a.Writes + b.Writes;
+  s.LockTests = a.LockTests + b.LockTests;
+  s.Locks = a.Locks + b.Locks;
+  s.Sizes = a.Sizes + b.Sizes;
+  s.Others = a.Others + b.Others;
   return s;
 }
 

@@ -1,14 +1,14 @@
 // Counts of the system calls made by the file service and the byte locks,
 // for benchmarks and tests that measure how many calls an operation costs.
 // Every call is counted once, in one class:
-//   reads, writes  the transfers (pread, pwrite; a transfer that the host
+//   Reads, Writes  the transfers (pread, pwrite; a transfer that the host
 //                  splits or interrupts counts each call)
-//   lockTests      the questions whether another open file holds a lock
+//   LockTests      the questions whether another open file holds a lock
 //                  (F_OFD_GETLK): the test before each read and write that
 //                  must meet other files' locks, the share-mode markers
-//   locks          taking and releasing locks (F_OFD_SETLK, F_OFD_SETLKW)
-//   sizes          size queries of an open file (fstat)
-//   others         everything else the file service asks of the host for an
+//   Locks          taking and releasing locks (F_OFD_SETLK, F_OFD_SETLKW)
+//   Sizes          size queries of an open file (fstat)
+//   Others         everything else the file service asks of the host for an
 //                  open file: opening, closing, time stamps, cutting,
 //                  writing out
 // Seeking costs no call: the file position is kept by the handle. Counting
@@ -21,32 +21,32 @@
 namespace platform {
 
 struct SyscallCounts {
-  uint64_t reads = 0;
-  uint64_t writes = 0;
-  uint64_t lockTests = 0;
-  uint64_t locks = 0;
-  uint64_t sizes = 0;
-  uint64_t others = 0;
-  uint64_t Transfers() const { return reads + writes; }
-  uint64_t LockCalls() const { return lockTests + locks; }
-  uint64_t Total() const { return reads + writes + lockTests + locks + sizes + others; }
+  uint64_t Reads = 0;
+  uint64_t Writes = 0;
+  uint64_t LockTests = 0;
+  uint64_t Locks = 0;
+  uint64_t Sizes = 0;
+  uint64_t Others = 0;
+  uint64_t Transfers() const { return Reads + Writes; }
+  uint64_t LockCalls() const { return LockTests + Locks; }
+  uint64_t Total() const { return Reads + Writes + LockTests + Locks + Sizes + Others; }
   bool operator==(const SyscallCounts&) const = default;
 };
 
 namespace syscall_count {
-extern std::atomic<uint64_t> reads;
-extern std::atomic<uint64_t> writes;
-extern std::atomic<uint64_t> lockTests;
-extern std::atomic<uint64_t> locks;
-extern std::atomic<uint64_t> sizes;
-extern std::atomic<uint64_t> others;
+extern std::atomic<uint64_t> ReadCalls;
+extern std::atomic<uint64_t> WriteCalls;
+extern std::atomic<uint64_t> LockTestCalls;
+extern std::atomic<uint64_t> LockChangeCalls;
+extern std::atomic<uint64_t> SizeCalls;
+extern std::atomic<uint64_t> OtherCalls;
 
-inline void Read() { reads.fetch_add(1, std::memory_order_relaxed); }
-inline void Write() { writes.fetch_add(1, std::memory_order_relaxed); }
-inline void LockTest() { lockTests.fetch_add(1, std::memory_order_relaxed); }
-inline void Lock() { locks.fetch_add(1, std::memory_order_relaxed); }
-inline void Size() { sizes.fetch_add(1, std::memory_order_relaxed); }
-inline void Other() { others.fetch_add(1, std::memory_order_relaxed); }
+inline void Read() { ReadCalls.fetch_add(1, std::memory_order_relaxed); }
+inline void Write() { WriteCalls.fetch_add(1, std::memory_order_relaxed); }
+inline void LockTest() { LockTestCalls.fetch_add(1, std::memory_order_relaxed); }
+inline void Lock() { LockChangeCalls.fetch_add(1, std::memory_order_relaxed); }
+inline void Size() { SizeCalls.fetch_add(1, std::memory_order_relaxed); }
+inline void Other() { OtherCalls.fetch_add(1, std::memory_order_relaxed); }
 }  // namespace syscall_count
 
 // The counts since the start of the process (or the last reset).

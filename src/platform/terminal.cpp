@@ -36,9 +36,9 @@ std::unique_ptr<Terminal> SetTerminal(std::unique_ptr<Terminal> t) {
 }
 
 void HeadlessTerminal::Write(std::string_view bytes) {
-  output.append(bytes);
-  bytesWritten += bytes.size();
-  ++writeCalls;
+  Output.append(bytes);
+  BytesWritten += bytes.size();
+  ++WriteCalls;
 }
 
 bool HeadlessTerminal::ReadEvents(int, std::vector<InputEvent>& out) {

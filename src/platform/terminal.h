@@ -45,10 +45,10 @@ class Terminal {
 
   // How many times the terminal was taken over; what it shows is unknown
   // after each new start.
-  uint64_t starts = 0;
+  uint64_t Starts = 0;
   // Counts bytes written (for measurements).
-  uint64_t bytesWritten = 0;
-  uint64_t writeCalls = 0;
+  uint64_t BytesWritten = 0;
+  uint64_t WriteCalls = 0;
 };
 
 // The terminal the console layer works on. Until a program sets another one,
@@ -72,7 +72,7 @@ class HeadlessTerminal : public Terminal {
   HeadlessTerminal(int columns = 80, int rows = 25) : columns_(columns), rows_(rows) {}
   bool Start() override {
     started_ = true;
-    ++starts;
+    ++Starts;
     return true;
   }
   void Stop() override { started_ = false; }
@@ -87,7 +87,7 @@ class HeadlessTerminal : public Terminal {
   void ScriptEvent(const InputEvent& e);
   void SetSize(int columns, int rows) { columns_ = columns; rows_ = rows; }
   // Everything written so far.
-  std::string output;
+  std::string Output;
 
  private:
   int columns_, rows_;

@@ -105,7 +105,7 @@ class PosixTerminal : public Terminal {
     if (tcsetattr(fd_, TCSADRAIN, &raw) != 0) return false;
     emergency.active.store(true);
     started_ = true;
-    ++starts;
+    ++Starts;
 
     InstallResizeSignal();
     QuerySize();
@@ -127,8 +127,8 @@ class PosixTerminal : public Terminal {
   void Write(std::string_view bytes) override {
     if (fd_ < 0) return;
     WriteAll(fd_, bytes.data(), bytes.size());
-    bytesWritten += bytes.size();
-    ++writeCalls;
+    BytesWritten += bytes.size();
+    ++WriteCalls;
   }
 
   bool ReadEvents(int timeoutMs, std::vector<InputEvent>& out) override {
@@ -138,7 +138,7 @@ class PosixTerminal : public Terminal {
       if (TakeResizeSignal()) {
         QuerySize();
         InputEvent e;
-        e.type = InputEvent::kResize;
+        e.Type = InputEvent::kResize;
         out.push_back(e);
       }
       if (out.size() > before) return true;

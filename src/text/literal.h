@@ -30,9 +30,9 @@ namespace literal_detail {
 // A string literal as a template argument (its bytes, terminator included).
 template <std::size_t N>
 struct Utf8Literal {
-  char bytes[N]{};
+  char Bytes[N]{};
   consteval Utf8Literal(const char (&s)[N]) {
-    for (std::size_t i = 0; i < N; ++i) bytes[i] = s[i];
+    for (std::size_t i = 0; i < N; ++i) Bytes[i] = s[i];
   }
   static constexpr std::size_t kLength = N - 1;  // without the terminator
 };
@@ -41,8 +41,8 @@ struct Utf8Literal {
 // form, so its array has the same capacity.
 template <std::size_t N>
 struct Cp852Bytes {
-  char bytes[N]{};
-  std::size_t size = 0;
+  char Bytes[N]{};
+  std::size_t Size = 0;
 };
 
 // Not constexpr on purpose: reaching one of them during the conversion makes
@@ -66,7 +66,7 @@ constexpr Cp852Bytes<N> ToCp852(const Utf8Literal<N>& lit) {
   std::size_t pos = 0;
   const std::size_t len = Utf8Literal<N>::kLength;
   while (pos < len) {
-    const auto b0 = static_cast<unsigned char>(lit.bytes[pos]);
+    const auto b0 = static_cast<unsigned char>(lit.Bytes[pos]);
     char32_t c = 0;
     std::size_t n = 0;
     if (b0 < 0x80) {
@@ -90,7 +90,7 @@ constexpr Cp852Bytes<N> ToCp852(const Utf8Literal<N>& lit) {
       throw "truncated UTF-8 in a _cp literal";
     }
     for (std::size_t i = 1; i < n; ++i) {
-      const auto b = static_cast<unsigned char>(lit.bytes[pos + i]);
+      const auto b = static_cast<unsigned char>(lit.Bytes[pos + i]);
       if ((b & 0xC0) != 0x80) {
         InvalidUtf8InCp852Literal();
         throw "invalid UTF-8 in a _cp literal";
@@ -107,7 +107,7 @@ constexpr Cp852Bytes<N> ToCp852(const Utf8Literal<N>& lit) {
       UnmappableCharacterInCp852Literal();
       throw "a character of a _cp literal has no code page 852 byte";
     }
-    out.bytes[out.size++] = static_cast<char>(byte);
+    out.Bytes[out.Size++] = static_cast<char>(byte);
     pos += n;
   }
   return out;
@@ -115,7 +115,7 @@ constexpr Cp852Bytes<N> ToCp852(const Utf8Literal<N>& lit) {
 
 // One converted copy per distinct literal, in static storage.
 template <Utf8Literal S>
-inline constexpr Cp852Bytes<sizeof(S.bytes)> kCp852Of = ToCp852(S);
+inline constexpr Cp852Bytes<sizeof(S.Bytes)> kCp852Of = ToCp852(S);
 
 }  // namespace literal_detail
 
@@ -123,8 +123,8 @@ inline constexpr Cp852Bytes<sizeof(S.bytes)> kCp852Of = ToCp852(S);
 // Usable in constant expressions.
 template <literal_detail::Utf8Literal S>
 consteval std::string_view Cp852() {
-  return std::string_view(literal_detail::kCp852Of<S>.bytes,
-                          literal_detail::kCp852Of<S>.size);
+  return std::string_view(literal_detail::kCp852Of<S>.Bytes,
+                          literal_detail::kCp852Of<S>.Size);
 }
 
 namespace literals {

@@ -71,14 +71,14 @@ class Browse {
  public:
   Browse(Window& w, const BrowseSource& source, std::string legend)
       : w_(w), source_(source), legend_(std::move(legend)) {
-    console::SaveRect(w_.x1, w_.y2, w_.x2, w_.y2, true, border_);
+    console::SaveRect(w_.X1, w_.Y2, w_.X2, w_.Y2, true, border_);
   }
 
   std::vector<Line> lines;
   int selected = 1;
 
-  int Height() const { return std::min(w_.y2 - w_.y1 - 1, 25); }
-  int Width() const { return w_.x2 - w_.x1 - 1; }
+  int Height() const { return std::min(w_.Y2 - w_.Y1 - 1, 25); }
+  int Width() const { return w_.X2 - w_.X1 - 1; }
   int32_t SelectedKey() const { return lines[static_cast<size_t>(selected - 1)].key; }
 
   void Call(int mode, int32_t& key, bool& stop) {
@@ -229,7 +229,7 @@ class Browse {
   void DrawBottomLine() {
     PointerHidden ph;
     console::LockUpdates();
-    console::RestoreRect(w_.x1, w_.y2, w_.x2, w_.y2, false, border_);
+    console::RestoreRect(w_.X1, w_.Y2, w_.X2, w_.Y2, false, border_);
     const uint8_t attr = SwapColours(w_.FrameAttr);
     if (!legend_.empty()) Centred(legend_, attr);
     if (!SearchText.empty()) Centred(SearchText, attr);
@@ -273,18 +273,18 @@ class Browse {
     } else {
       shown.assign(static_cast<size_t>(width), ' ');
     }
-    WriteAtScreen(w_.x1 + 1, w_.y1 + r, shown, attr);
+    WriteAtScreen(w_.X1 + 1, w_.Y1 + r, shown, attr);
   }
   void InvertRow(int r) {
     if (r < 1 || r > static_cast<int>(lines.size())) return;
-    InvertArea(w_.x1 + 1, w_.y1 + r, w_.x2 - 1, w_.y1 + r);
+    InvertArea(w_.X1 + 1, w_.Y1 + r, w_.X2 - 1, w_.Y1 + r);
   }
   void Centred(std::string_view t, uint8_t attr) {
-    const int left = w_.x1 + 1, right = w_.x2 - 1;
+    const int left = w_.X1 + 1, right = w_.X2 - 1;
     t = t.substr(0, static_cast<size_t>(std::max(right - left + 1, 0)));
     const int len = static_cast<int>(t.size());
     const int col = std::max(left + (right - left - len) / 2, left);
-    WriteAtScreen(col, w_.y2, t, attr);
+    WriteAtScreen(col, w_.Y2, t, attr);
   }
 
   Window& w_;
@@ -346,7 +346,7 @@ void BrowseList(int x1, int y1, int x2, int y2, std::string_view title, int fram
     if (k == keys::kMouseLeftHeld || k == keys::kMouseLeftDown || k == keys::kMouseLeftDouble ||
         k == keys::kMouseLeftUp) {
       if (w.MouseInside()) {
-        const int r = MouseY - w.y1;
+        const int r = MouseY - w.Y1;
         if (r >= 1 && r <= static_cast<int>(b.lines.size())) {
           b.Select(r);
           if (k == keys::kMouseLeftDouble) {

@@ -35,7 +35,7 @@ bool noticeShown = false;
 // the screen changed under it.
 void KeepNotice() {
   const platform::Terminal& t = platform::CurrentTerminal();
-  if (noticeShown && t.bytesWritten == bytesAfterNotice) return;
+  if (noticeShown && t.BytesWritten == bytesAfterNotice) return;
   ShowUndersizeNotice();
 }
 
@@ -96,7 +96,7 @@ bool ShowUndersizeNotice() {
   notice.resize(static_cast<size_t>(columns), ' ');
   t.ShowBanner(notice, console::CursorScreenRow() - 1, console::CursorScreenColumn() - 1);
   noticeShown = true;
-  bytesAfterNotice = t.bytesWritten;
+  bytesAfterNotice = t.BytesWritten;
   return true;
 }
 

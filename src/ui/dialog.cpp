@@ -152,15 +152,15 @@ void DialogButton::DrawButton(bool down) {
   }
   console::LockUpdates();
   if (!down) {
-    WriteCharsAt(x1, y1, txt);
-    WriteAttrsAt(x1, y1, attrs);
-    WriteAtScreen(x1 + 1, y1 + 1, std::string(std::max<int>(Width, 0), '\xdf'), shadow);
-    WriteAtScreen(x1 + Width, y1, "\xdc", shadow);
+    WriteCharsAt(X1, Y1, txt);
+    WriteAttrsAt(X1, Y1, attrs);
+    WriteAtScreen(X1 + 1, Y1 + 1, std::string(std::max<int>(Width, 0), '\xdf'), shadow);
+    WriteAtScreen(X1 + Width, Y1, "\xdc", shadow);
   } else {
-    WriteCharsAt(x1 + 1, y1, txt);
-    WriteAttrsAt(x1 + 1, y1, attrs);
-    WriteAtScreen(x1 + 1, y1 + 1, std::string(std::max<int>(Width, 0), ' '), shadow);
-    WriteAtScreen(x1, y1, " ", ResolveColour(DialogColour));
+    WriteCharsAt(X1 + 1, Y1, txt);
+    WriteAttrsAt(X1 + 1, Y1, attrs);
+    WriteAtScreen(X1 + 1, Y1 + 1, std::string(std::max<int>(Width, 0), ' '), shadow);
+    WriteAtScreen(X1, Y1, " ", ResolveColour(DialogColour));
   }
   console::UnlockUpdates();
   console::RefreshScreen();
@@ -231,7 +231,7 @@ void Dialog::Layout() {
 void Dialog::PlaceButtons() {
   for (int i = 0; i < ButtonCount; ++i) {
     DialogButton& b = *Buttons[i];
-    b.PlaceButton(x1 + ButtonOffset + i * (b.Width + 3), y2 - 2);
+    b.PlaceButton(X1 + ButtonOffset + i * (b.Width + 3), Y2 - 2);
   }
 }
 
@@ -281,7 +281,7 @@ uint8_t Dialog::RunLoop(bool timed) {
   for (int i = 0; i < ButtonCount; ++i) Buttons[i]->DrawButton(!timed && i == 0 && DefaultFirst);
   const uint8_t attr = ResolveColour(DialogColour);
   for (int i = 0; i < LineCount; ++i)
-    WriteCentred(x1, x2, y1 + i + 2, Lines[i].substr(0, static_cast<size_t>(x2 - x1 - 1)), attr);
+    WriteCentred(X1, X2, Y1 + i + 2, Lines[i].substr(0, static_cast<size_t>(X2 - X1 - 1)), attr);
   console::UnlockUpdates();
   console::RefreshScreen();
 
@@ -295,7 +295,7 @@ uint8_t Dialog::RunLoop(bool timed) {
     Chosen = 0;
     if (countdown >= 1) {
       countdownRan = true;
-      const int row = y2 - 1, col = x1 + 1;
+      const int row = Y2 - 1, col = X1 + 1;
       std::string savedChars;
       for (int x = col; x <= 80; ++x) savedChars += static_cast<char>(platform::CellChar(platform::CellAt(row, x)));
       while (countdown >= 1) {
@@ -314,7 +314,7 @@ uint8_t Dialog::RunLoop(bool timed) {
       WriteCharsAt(col, row, savedChars);
     } else {
       if (countdownRan)
-        WriteCharsAt(x1 + 1, y2 - 1, std::string(static_cast<size_t>(std::max(x2 - x1 - 1, 0)), ' '));
+        WriteCharsAt(X1 + 1, Y2 - 1, std::string(static_cast<size_t>(std::max(X2 - X1 - 1, 0)), ' '));
       GetKey(key);
       key = Upper(key);
     }

@@ -95,7 +95,7 @@ void TakeMouseEvent() {
   platform::MouseEvent e;
   if (!platform::TakeMouseEvent(e)) return;
   LastMouseEvent = e;
-  if (e.action & platform::kMouseUp) LastUpTime = HundredthsOfDay();
+  if (e.Action & platform::kMouseUp) LastUpTime = HundredthsOfDay();
 }
 
 }  // namespace
@@ -128,7 +128,7 @@ bool EventReaderIdle() {
   if (platform::KeyStrokeReady()) return false;
   if (MousePresent) {
     if (platform::MouseEventWaiting()) return false;
-    const uint16_t b = LastMouseEvent.buttons;
+    const uint16_t b = LastMouseEvent.Buttons;
     if (b == 1 || b == 2 || HeldButtons != 0) return false;
   }
   return true;
@@ -165,11 +165,11 @@ uint8_t ReadEvent() {
     Dragging = false;
     TakeMouseEvent();
     const platform::MouseEvent& e = LastMouseEvent;
-    Moving = e.action == platform::kMouseMove;
-    MouseX = static_cast<int16_t>(e.column + 1);
-    MouseY = static_cast<int16_t>(e.row + 1);
-    if (e.buttons == 1 || e.buttons == 2) {
-      const uint16_t b = e.buttons;
+    Moving = e.Action == platform::kMouseMove;
+    MouseX = static_cast<int16_t>(e.Column + 1);
+    MouseY = static_cast<int16_t>(e.Row + 1);
+    if (e.Buttons == 1 || e.Buttons == 2) {
+      const uint16_t b = e.Buttons;
       if (PendingRelease || HeldButtons) {
         code = b == 1 ? keys::kMouseLeftHeld : keys::kMouseRightHeld;
         PendingRelease = b == 1 ? keys::kMouseLeftUp : keys::kMouseRightUp;
@@ -203,7 +203,7 @@ uint8_t ReadEvent() {
     if (Moving) {
       PendingDouble = 0;
       LastReleased = HeldButtons = 0;
-      Dragging = e.buttons == 1;
+      Dragging = e.Buttons == 1;
     }
   }
 
@@ -287,7 +287,7 @@ void Window::GetKey(uint8_t& key) {
       } else if (dragging) {
         if (Moving) {
           MoveTo(MouseX, MouseY);
-          SetMousePos(x1, y1);
+          SetMousePos(X1, Y1);
         }
         key = 0;
       } else if (closing) {
@@ -306,29 +306,29 @@ void Window::GetKey(uint8_t& key) {
 }
 
 bool Window::MouseOnCloseBox() const {
-  return MouseVisible && MouseY == y1 && MouseX >= x1 + 1 && MouseX <= x1 + 3;
+  return MouseVisible && MouseY == Y1 && MouseX >= X1 + 1 && MouseX <= X1 + 3;
 }
 
 uint8_t Window::ScrollBarHit() {
   const int mx = MouseX, my = MouseY;
   uint8_t r = 0;
-  if (HBar && my == y2) {
-    if (mx == x1 + HBarOffset) {
+  if (HBar && my == Y2) {
+    if (mx == X1 + HBarOffset) {
       r = keys::kLeft;
-    } else if (mx == x2 - 2) {
+    } else if (mx == X2 - 2) {
       r = keys::kRight;
     } else {
-      const int g = x2 - x1 - HBarOffset - 3;
-      if (x1 + HBarOffset < mx && mx < x2 - 2) r = mx < x1 + HBarOffset + g / 2 + 1 ? keys::kCtrlLeft : keys::kCtrlRight;
+      const int g = X2 - X1 - HBarOffset - 3;
+      if (X1 + HBarOffset < mx && mx < X2 - 2) r = mx < X1 + HBarOffset + g / 2 + 1 ? keys::kCtrlLeft : keys::kCtrlRight;
     }
-  } else if (VBar && mx == x2) {
-    if (my == y1 + VBarOffset) {
+  } else if (VBar && mx == X2) {
+    if (my == Y1 + VBarOffset) {
       r = keys::kUp;
-    } else if (my == y2 - 1) {
+    } else if (my == Y2 - 1) {
       r = keys::kDown;
     } else {
-      const int h = y2 - y1 - VBarOffset - 2;
-      if (y1 + VBarOffset < my && my < y2 - 1) r = my < y1 + VBarOffset + 1 + h / 2 ? keys::kPgUp : keys::kPgDn;
+      const int h = Y2 - Y1 - VBarOffset - 2;
+      if (Y1 + VBarOffset < my && my < Y2 - 1) r = my < Y1 + VBarOffset + 1 + h / 2 ? keys::kPgUp : keys::kPgDn;
     }
   }
   OnScrollBar = r != 0;
@@ -393,8 +393,8 @@ bool MouseRepeatDue() {
   while (ElapsedHundredths(t) <= delay && ElapsedHundredths(t) >= 0) Time().Sleep(10);
   FirstRepeat = false;
   TakeMouseEvent();
-  return !platform::KeyStrokeReady() && LastMouseEvent.buttons == HeldButtons &&
-         LastMouseEvent.action != platform::kMouseMove;
+  return !platform::KeyStrokeReady() && LastMouseEvent.Buttons == HeldButtons &&
+         LastMouseEvent.Action != platform::kMouseMove;
 }
 
 void FlushKeys() {

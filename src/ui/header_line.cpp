@@ -95,10 +95,10 @@ void DrawDesktop(const Desktop& d) {
   {
     PointerHidden ph;
     console::SetTextAttr(BaseColour);
-    console::SetTextWindow(d.x1, d.y1, d.x2, d.y2);
+    console::SetTextWindow(d.X1, d.Y1, d.X2, d.Y2);
     console::LockUpdates();
-    console::FillRect(d.x1, d.y1, d.x2, d.y1, ' ', ResolveColour(BarColour));
-    console::FillRect(d.x1, d.y1 + 1, d.x2, d.y2, d.Fill, ResolveColour(DesktopColour));
+    console::FillRect(d.X1, d.Y1, d.X2, d.Y1, ' ', ResolveColour(BarColour));
+    console::FillRect(d.X1, d.Y1 + 1, d.X2, d.Y2, d.Fill, ResolveColour(DesktopColour));
     DrawHeader(d, d.Title, TodayDate());
     console::UnlockUpdates();
     console::RefreshScreen();
@@ -112,15 +112,15 @@ void DrawHeader(const Desktop& d, std::string_view title, std::string_view date)
   WholeScreenWindow();
   const uint8_t bar = ResolveColour(BarColour);
   console::LockUpdates();
-  WriteCharsAt(d.x1, d.y1, kCompany);
+  WriteCharsAt(d.X1, d.Y1, kCompany);
 
   std::string shown(title);
   if (!d.SubTitle.empty()) shown += " (" + d.SubTitle + ")";
-  const int start = console::PutTextCentred(shown, d.y1, bar);
+  const int start = console::PutTextCentred(shown, d.Y1, bar);
   if (!d.SubTitle.empty()) {
     const int from = start + static_cast<int>(title.size()) + 2;
     const int count = std::min(static_cast<int>(d.SubTitle.size()), console::ScreenColumns - from + 1);
-    if (count > 0) console::SetCellAttributes(count, d.y1, from, SubTitleAttr(bar));
+    if (count > 0) console::SetCellAttributes(count, d.Y1, from, SubTitleAttr(bar));
   }
 
   const int year = text::TextToInt(date.substr(0, 4));
@@ -130,7 +130,7 @@ void DrawHeader(const Desktop& d, std::string_view title, std::string_view date)
   const std::string right = std::string(static_cast<size_t>(kDayNameWidth - name.size()), ' ') +
                             text::FormatNumber("@@@@", year) + "." + text::FormatNumber("@@", month) +
                             "." + text::FormatNumber("@@", day) + "." + std::string(name);
-  console::PutTextRight(right, d.y1, bar);
+  console::PutTextRight(right, d.Y1, bar);
   console::UnlockUpdates();
   console::RefreshScreen();
   RestoreScreenState(snap);

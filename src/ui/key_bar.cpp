@@ -18,7 +18,7 @@ constexpr size_t kCaptionCapacity = 30;
 uint8_t Upper(uint8_t c) { return static_cast<uint8_t>(text::UpCaseChar(static_cast<char>(c))); }
 
 bool PointerOn(const Region& r) {
-  return MouseVisible && MouseY == r.y1 && MouseX >= r.x1 && MouseX <= r.x2;
+  return MouseVisible && MouseY == r.Y1 && MouseX >= r.X1 && MouseX <= r.X2;
 }
 
 // Draws one item normal or pressed, unless it is already drawn so.
@@ -50,8 +50,8 @@ void DrawItem(BarItem& item, bool pressed) {
             std::string(back, static_cast<char>(face));
   }
   console::LockUpdates();
-  WriteCharsAt(item.x1, item.y1, chars);
-  WriteAttrsAt(item.x1, item.y1, attrs);
+  WriteCharsAt(item.X1, item.Y1, chars);
+  WriteAttrsAt(item.X1, item.Y1, attrs);
   console::UnlockUpdates();
   console::RefreshScreen();
   item.DrawnAs = want;
@@ -64,7 +64,7 @@ void DrawItem(BarItem& item, bool pressed) {
 uint8_t BarMouse(uint8_t code) {
   KeyBar* bar = ActiveBar;
   if (!bar || !MousePresent) return code;
-  const bool leftDown = (LastMouseEvent.buttons & 1) != 0;
+  const bool leftDown = (LastMouseEvent.Buttons & 1) != 0;
   if (leftDown) {
     if (code == keys::kMouseLeftDown) {
       if (BarItem* item = ItemAtMouse(*bar)) {
@@ -148,8 +148,8 @@ BarItem* KeyBar::Item(int number) const {
 
 void KeyBar::AddItem(std::string_view caption, uint8_t key, HotKeyCallback action) {
   BarItem* last = items_.empty() ? nullptr : items_.back().get();
-  const int x = last ? last->x1 + last->Width : x1;
-  items_.push_back(std::make_unique<BarItem>(x, y1, caption, key, action));
+  const int x = last ? last->X1 + last->Width : X1;
+  items_.push_back(std::make_unique<BarItem>(x, Y1, caption, key, action));
   BarItem* item = items_.back().get();
   ItemKeys.set(key);
   item->Prev = last;
@@ -164,13 +164,13 @@ void KeyBar::CentreItems(int left, int right) {
   const BarItem& last = *items_.back();
   // The span of the items (for a bar that starts at column 1, the column of
   // their right end), so that centring twice gives the same place.
-  const int span = last.x1 + last.Width - items_.front()->x1;
+  const int span = last.X1 + last.Width - items_.front()->X1;
   const int col = std::max(1, left + (right - left + 1) / 2 - span / 2);
-  const int shift = col - items_.front()->x1;
-  for (auto& item : items_) item->SetRegion(item->x1 + shift, item->y1, item->x2 + shift, item->y2);
+  const int shift = col - items_.front()->X1;
+  for (auto& item : items_) item->SetRegion(item->X1 + shift, item->Y1, item->X2 + shift, item->Y2);
   for (auto& item : items_) item->SetInclusive();
-  x1 = static_cast<int16_t>(col);
-  x2 = static_cast<int16_t>(std::min(col + span - 1, 80));
+  X1 = static_cast<int16_t>(col);
+  X2 = static_cast<int16_t>(std::min(col + span - 1, 80));
 }
 
 BarItem* ItemAtMouse(const KeyBar& bar) {
@@ -184,8 +184,8 @@ void DrawBar(KeyBar& bar, bool clear) {
   PointerHidden ph;
   console::LockUpdates();
   if (clear) {
-    const int width = std::max(bar.x2 - bar.x1 + 1, 0);
-    WriteAtScreen(bar.x1, bar.y1, std::string(static_cast<size_t>(width), ' '), ResolveColour(BarColour));
+    const int width = std::max(bar.X2 - bar.X1 + 1, 0);
+    WriteAtScreen(bar.X1, bar.Y1, std::string(static_cast<size_t>(width), ' '), ResolveColour(BarColour));
     for (BarItem* item = bar.Items; item; item = item->Next) item->DrawnAs = 0;
   }
   for (BarItem* item = bar.Items; item; item = item->Next) DrawItem(*item, item == shownPressed);
@@ -206,7 +206,7 @@ void ShowBar(KeyBar* bar, bool redraw) {
     return;
   }
   bar->UnderBar.reset();
-  SaveRow(bar->y1, bar->UnderBar, true);
+  SaveRow(bar->Y1, bar->UnderBar, true);
   for (BarItem* item = bar->Items; item; item = item->Next) item->DrawnAs = 0;
   DrawBar(*bar, true);
 }
@@ -217,7 +217,7 @@ void HideBar(bool restore) {
   if (restore) {
     RestoreRow(bar->UnderBar, true);
   } else {
-    if (!bar->WithBar) SaveRow(bar->y1, bar->WithBar, true);
+    if (!bar->WithBar) SaveRow(bar->Y1, bar->WithBar, true);
     RestoreRow(bar->UnderBar, false);
   }
   ActiveBar = nullptr;

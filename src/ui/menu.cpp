@@ -29,8 +29,8 @@ struct MenuScreen {
   uint8_t normal, marked;
 
   // The inside's top-left corner on the screen (the window may be dragged).
-  int InsideLeft() const { return horizontal ? window.x1 : window.x1 + 1; }
-  int InsideTop() const { return horizontal ? window.y1 : window.y1 + 1; }
+  int InsideLeft() const { return horizontal ? window.X1 : window.X1 + 1; }
+  int InsideTop() const { return horizontal ? window.Y1 : window.Y1 + 1; }
 
   void Mark(int number, bool on) {
     const MenuItem& it = items[static_cast<size_t>(number - 1)];
@@ -100,7 +100,7 @@ uint8_t Menu(int n, int x, int y, bool horizontal, std::string_view title, uint8
       items[static_cast<size_t>(i)].highlight = widest;
     }
   } else {
-    x2 = console::WindowRect().right;
+    x2 = console::WindowRect().Right;
     y2 = y;
     int column = 1;
     for (MenuItem& it : items) {
@@ -175,7 +175,7 @@ uint8_t Menu(int n, int x, int y, bool horizontal, std::string_view title, uint8
     }
   }
   if (!remove && window.Background)
-    console::SaveRect(window.x1, window.y1, window.x2, window.y2, true, *window.Background);
+    console::SaveRect(window.X1, window.Y1, window.X2, window.Y2, true, *window.Background);
   window.Done();
   return result;
 }

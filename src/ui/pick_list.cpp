@@ -23,7 +23,7 @@ std::string_view Stored(int number, std::string_view items, int itemSize) {
 class PickList {
  public:
   PickList(Window& w, std::string_view items, int itemSize, int n, int visible)
-      : w_(w), items_(items), itemSize_(itemSize), n_(n), v_(visible), h_(w.y2 - w.y1 - 1) {}
+      : w_(w), items_(items), itemSize_(itemSize), n_(n), v_(visible), h_(w.Y2 - w.Y1 - 1) {}
 
   int Current = 1, Top = 0, Column = 1;
 
@@ -42,7 +42,7 @@ class PickList {
         const std::string t = ItemText(Top + r - 1, items_, itemSize_);
         std::string shown = Column <= static_cast<int>(t.size()) ? t.substr(static_cast<size_t>(Column - 1)) : "";
         shown.resize(static_cast<size_t>(v_), ' ');
-        WriteCharsAt(w_.x1 + 1, w_.y1 + r, shown);
+        WriteCharsAt(w_.X1 + 1, w_.Y1 + r, shown);
       }
       console::UnlockUpdates();
     }
@@ -53,13 +53,13 @@ class PickList {
   // Gives the current row the body attribute back (before Current moves)
   // or marks it.
   void MarkCurrent(bool on) {
-    const int y = w_.y1 + Current - Top + 1;
-    ColourArea(w_.x1 + 1, y, w_.x2 - 1, y, on ? SwapColours(w_.BodyAttr) : w_.BodyAttr);
+    const int y = w_.Y1 + Current - Top + 1;
+    ColourArea(w_.X1 + 1, y, w_.X2 - 1, y, on ? SwapColours(w_.BodyAttr) : w_.BodyAttr);
   }
   // The item on the clicked row, or 0.
   int ItemAtMouse() const {
     if (!w_.MouseInside()) return 0;
-    const int item = Top + MouseY - w_.y1 - 1;
+    const int item = Top + MouseY - w_.Y1 - 1;
     return item >= 1 && item <= n_ ? item : 0;
   }
   // Handles one key; returns true when the list ends (result set).

@@ -68,64 +68,64 @@ void SetCursorBlock() {
 // --- Snapshot ---------------------------------------------------------------
 
 void SaveScreenState(ScreenState& s) {
-  s.windowTopLeft = platform::WindowTopLeft;
-  s.windowBottomRight = platform::WindowBottomRight;
-  s.cursorColumn = static_cast<uint8_t>(console::CursorColumn());
-  s.cursorRow = static_cast<uint8_t>(console::CursorRow());
-  s.attr = console::GetTextAttr();
-  s.mouseX = MouseX;
-  s.mouseY = MouseY;
-  s.mouseVisible = MouseVisible;
-  s.cursorMode = CursorMode;
+  s.WindowTopLeft = platform::WindowTopLeft;
+  s.WindowBottomRight = platform::WindowBottomRight;
+  s.CursorColumn = static_cast<uint8_t>(console::CursorColumn());
+  s.CursorRow = static_cast<uint8_t>(console::CursorRow());
+  s.Attr = console::GetTextAttr();
+  s.MouseX = MouseX;
+  s.MouseY = MouseY;
+  s.MouseVisible = MouseVisible;
+  s.CursorMode = CursorMode;
 }
 
 void RestoreScreenState(const ScreenState& s) {
-  platform::WindowTopLeft = s.windowTopLeft;
-  platform::WindowBottomRight = s.windowBottomRight;
-  console::SetTextWindow((s.windowTopLeft & 0xFF) + 1, (s.windowTopLeft >> 8) + 1,
-                         (s.windowBottomRight & 0xFF) + 1, (s.windowBottomRight >> 8) + 1);
-  console::SetCursorPos(s.cursorColumn, s.cursorRow);
-  console::SetTextAttr(s.attr);
+  platform::WindowTopLeft = s.WindowTopLeft;
+  platform::WindowBottomRight = s.WindowBottomRight;
+  console::SetTextWindow((s.WindowTopLeft & 0xFF) + 1, (s.WindowTopLeft >> 8) + 1,
+                         (s.WindowBottomRight & 0xFF) + 1, (s.WindowBottomRight >> 8) + 1);
+  console::SetCursorPos(s.CursorColumn, s.CursorRow);
+  console::SetTextAttr(s.Attr);
   if (MousePresent) {
-    SetMousePos(s.mouseX, s.mouseY);
-    if (s.mouseVisible)
+    SetMousePos(s.MouseX, s.MouseY);
+    if (s.MouseVisible)
       ShowMouse();
     else
       HideMouse();
   }
-  CursorMode = s.cursorMode;
+  CursorMode = s.CursorMode;
   ApplyCursorMode(CursorMode);
 }
 
 // --- Region -----------------------------------------------------------------
 
 void Region::SetRegion(int left, int top, int right, int bottom) {
-  x1 = static_cast<int16_t>(left);
-  y1 = static_cast<int16_t>(top);
-  x2 = static_cast<int16_t>(right);
-  y2 = static_cast<int16_t>(bottom);
-  inclusive = false;
+  X1 = static_cast<int16_t>(left);
+  Y1 = static_cast<int16_t>(top);
+  X2 = static_cast<int16_t>(right);
+  Y2 = static_cast<int16_t>(bottom);
+  Inclusive = false;
 }
 
 void Region::GetRegion(int& left, int& right, int& top, int& bottom) const {
-  left = x1;
-  right = x2;
-  top = y1;
-  bottom = y2;
+  left = X1;
+  right = X2;
+  top = Y1;
+  bottom = Y2;
 }
 
 bool Region::MouseInside() const {
   if (!MouseVisible) return false;
-  if (inclusive) return x1 <= MouseX && MouseX <= x2 && y1 <= MouseY && MouseY <= y2;
-  return x1 < MouseX && MouseX < x2 && y1 < MouseY && MouseY < y2;
+  if (Inclusive) return X1 <= MouseX && MouseX <= X2 && Y1 <= MouseY && MouseY <= Y2;
+  return X1 < MouseX && MouseX < X2 && Y1 < MouseY && MouseY < Y2;
 }
 
 bool Region::MouseOutside() const {
   if (!MouseVisible) return false;
-  return MouseX < x1 || MouseX > x2 || MouseY < y1 || MouseY > y2;
+  return MouseX < X1 || MouseX > X2 || MouseY < Y1 || MouseY > Y2;
 }
 
-bool Region::MouseAtOrigin() const { return MouseVisible && MouseX == x1 && MouseY == y1; }
+bool Region::MouseAtOrigin() const { return MouseVisible && MouseX == X1 && MouseY == Y1; }
 
 // --- Window -----------------------------------------------------------------
 
@@ -168,7 +168,7 @@ void Window::CloseWindow() {
   Title.reset();
   console::LockUpdates();  // the window goes in one refresh
   if (Background) {
-    console::RestoreRect(x1, y1, x2, y2, true, *Background);
+    console::RestoreRect(X1, Y1, X2, Y2, true, *Background);
     Background.reset();
   }
   RestoreScreenState(Saved);
@@ -178,7 +178,7 @@ void Window::CloseWindow() {
 
 void Window::SaveBackground() {
   Background = std::make_unique<console::CellBuffer>();
-  console::SaveRect(x1, y1, x2, y2, true, *Background);
+  console::SaveRect(X1, Y1, X2, Y2, true, *Background);
 }
 
 void Window::Open() {
@@ -186,9 +186,9 @@ void Window::Open() {
   if (!Background) {
     SaveBackground();
     if (IsBlankStyle(FrameStyle))
-      console::SetTextWindow(x1, y1, x2, y2);
+      console::SetTextWindow(X1, Y1, X2, Y2);
     else
-      console::SetTextWindow(x1 + 1, y1 + 1, x2 - 1, y2 - 1);
+      console::SetTextWindow(X1 + 1, Y1 + 1, X2 - 1, Y2 - 1);
   }
   FillWindow(' ', BodyAttr);
 }
@@ -197,24 +197,24 @@ void Window::Draw() {
   PointerHidden ph;
   console::LockUpdates();
   if (!Background) Open();
-  console::SetTextWindow(x1, y1, x2, y2);
+  console::SetTextWindow(X1, Y1, X2, Y2);
   FillWindow(' ', console::GetTextAttr());
   if (!IsBlankStyle(FrameStyle)) {
     DrawWindowFrame(Title ? std::string_view(*Title) : std::string_view(), FrameSetOf(FrameStyle),
                     TitleAttr, FrameAttr);
     if (VBar) {
-      WriteAtScreen(x2, y1 + VBarOffset, "\x1e", FrameAttr);
-      WriteAtScreen(x2, y2 - 1, "\x1f", FrameAttr);
-      for (int r = 0; r < y2 - y1 - 2 - VBarOffset; ++r)
-        WriteAtScreen(x2, y1 + VBarOffset + 1 + r, std::string(1, static_cast<char>(VTrackChar)),
+      WriteAtScreen(X2, Y1 + VBarOffset, "\x1e", FrameAttr);
+      WriteAtScreen(X2, Y2 - 1, "\x1f", FrameAttr);
+      for (int r = 0; r < Y2 - Y1 - 2 - VBarOffset; ++r)
+        WriteAtScreen(X2, Y1 + VBarOffset + 1 + r, std::string(1, static_cast<char>(VTrackChar)),
                       FrameAttr);
     }
     if (HBar) {
-      WriteAtScreen(x1 + HBarOffset, y2, "\x11", FrameAttr);
-      WriteAtScreen(x2 - 2, y2, "\x10", FrameAttr);
-      const int n = x2 - x1 - 3 - HBarOffset;
+      WriteAtScreen(X1 + HBarOffset, Y2, "\x11", FrameAttr);
+      WriteAtScreen(X2 - 2, Y2, "\x10", FrameAttr);
+      const int n = X2 - X1 - 3 - HBarOffset;
       if (n > 0)
-        WriteAtScreen(x1 + HBarOffset + 1, y2, std::string(n, static_cast<char>(HTrackChar)),
+        WriteAtScreen(X1 + HBarOffset + 1, Y2, std::string(n, static_cast<char>(HTrackChar)),
                       FrameAttr);
     }
   }
@@ -232,13 +232,13 @@ void Window::ChangeTitle(std::string_view text) {
   PointerHidden ph;
   console::LockUpdates();
   const FrameSet& set = FrameSetOf(FrameStyle);
-  const int inner = x2 > x1 ? x2 - x1 - 1 : 0;
-  WriteAtScreen(x1, y1, std::string(1, static_cast<char>(set[0])), FrameAttr);
-  if (inner > 0) WriteAtScreen(x1 + 1, y1, std::string(inner, static_cast<char>(set[4])), FrameAttr);
-  WriteAtScreen(x2, y1, std::string(1, static_cast<char>(set[2])), FrameAttr);
+  const int inner = X2 > X1 ? X2 - X1 - 1 : 0;
+  WriteAtScreen(X1, Y1, std::string(1, static_cast<char>(set[0])), FrameAttr);
+  if (inner > 0) WriteAtScreen(X1 + 1, Y1, std::string(inner, static_cast<char>(set[4])), FrameAttr);
+  WriteAtScreen(X2, Y1, std::string(1, static_cast<char>(set[2])), FrameAttr);
   const std::string_view t = std::string_view(*Title).substr(0, std::max(inner, 0));
   if (!t.empty())
-    WriteAtScreen(x1 + (inner - static_cast<int>(t.size())) / 2 + 1, y1, t, TitleAttr);
+    WriteAtScreen(X1 + (inner - static_cast<int>(t.size())) / 2 + 1, Y1, t, TitleAttr);
   DrawCloseBox(0, true);
   console::UnlockUpdates();
   console::RefreshScreen();
@@ -263,30 +263,30 @@ void Window::ShowVBar(int offset) {
 // negative one) would otherwise put the thumb over an arrow or the frame.
 void Window::SetHThumb(int pos, int total) {
   if (!HBar || pos == 0 || total == 0) return;
-  const int len = x2 - x1 - HBarOffset - 3;
+  const int len = X2 - X1 - HBarOffset - 3;
   if (len <= 0) return;
   int t = static_cast<int>(static_cast<double>(std::min(pos, total)) / total * len);
   t = std::clamp(t, 0, len - 1);
   PointerHidden ph;
   console::LockUpdates();
-  WriteAtScreen(x1 + HBarOffset + 1, y2, std::string(len, static_cast<char>(HTrackChar)), FrameAttr);
-  WriteAtScreen(x1 + HBarOffset + t + 1, y2, "\xfe", FrameAttr);
+  WriteAtScreen(X1 + HBarOffset + 1, Y2, std::string(len, static_cast<char>(HTrackChar)), FrameAttr);
+  WriteAtScreen(X1 + HBarOffset + t + 1, Y2, "\xfe", FrameAttr);
   console::UnlockUpdates();
   console::RefreshScreen();
 }
 
 void Window::SetVThumb(int pos, int total) {
   if (!VBar || pos == 0 || total == 0) return;
-  const int len = y2 - y1 - VBarOffset - 2;
+  const int len = Y2 - Y1 - VBarOffset - 2;
   if (len <= 0) return;
   int t = static_cast<int>(static_cast<double>(std::min(pos, total) - 1) / total * len);
   t = std::clamp(t, 0, len - 1);
   PointerHidden ph;
   console::LockUpdates();
   for (int r = 0; r < len; ++r)
-    WriteAtScreen(x2, y1 + VBarOffset + 1 + r, std::string(1, static_cast<char>(VTrackChar)),
+    WriteAtScreen(X2, Y1 + VBarOffset + 1 + r, std::string(1, static_cast<char>(VTrackChar)),
                   FrameAttr);
-  WriteAtScreen(x2, y1 + VBarOffset + t + 1, "\xfe", FrameAttr);
+  WriteAtScreen(X2, Y1 + VBarOffset + t + 1, "\xfe", FrameAttr);
   console::UnlockUpdates();
   console::RefreshScreen();
 }
@@ -296,13 +296,13 @@ void Window::DrawCloseBox(int state, bool force) {
   PointerHidden ph;
   CloseBoxState = static_cast<uint8_t>(state);
   if (state == 0)
-    WriteCharsAt(x1 + 1, y1, "[\xfe]");
+    WriteCharsAt(X1 + 1, Y1, "[\xfe]");
   else if (state == 1)
-    WriteCharsAt(x1 + 1, y1, "[*]");
+    WriteCharsAt(X1 + 1, Y1, "[*]");
 }
 
 void Window::MoveTo(int x, int y) {
-  const int nx2 = x2 + x - x1, ny2 = y2 + y - y1;
+  const int nx2 = X2 + x - X1, ny2 = Y2 + y - Y1;
   if (x <= 0 || y <= 0 || nx2 <= 0 || ny2 <= 0 || x > ScreenW() || nx2 > ScreenW() ||
       y > ScreenH() || ny2 > ScreenH())
     return;
@@ -316,20 +316,20 @@ void Window::MoveTo(int x, int y) {
   HideMouse();
   console::LockUpdates();
   console::CellBuffer image;
-  console::SaveRect(x1, y1, x2, y2, true, image);
-  console::RestoreRect(x1, y1, x2, y2, true, *Background);
+  console::SaveRect(X1, Y1, X2, Y2, true, image);
+  console::RestoreRect(X1, Y1, X2, Y2, true, *Background);
   SetRegion(x, y, nx2, ny2);
-  console::SaveRect(x1, y1, x2, y2, true, *Background);
-  console::RestoreRect(x1, y1, x2, y2, true, image);
+  console::SaveRect(X1, Y1, X2, Y2, true, *Background);
+  console::RestoreRect(X1, Y1, X2, Y2, true, image);
   console::UnlockUpdates();
   if (wasVisible) ShowMouse();
-  console::SetTextWindow(x1 + 1, y1 + 1, x2 - 1, y2 - 1);
-  SetMousePos(snap.mouseX, snap.mouseY);
-  if (snap.mouseVisible)
+  console::SetTextWindow(X1 + 1, Y1 + 1, X2 - 1, Y2 - 1);
+  SetMousePos(snap.MouseX, snap.MouseY);
+  if (snap.MouseVisible)
     ShowMouse();
   else
     HideMouse();
-  console::SetCursorPos(snap.cursorColumn, snap.cursorRow);
+  console::SetCursorPos(snap.CursorColumn, snap.CursorRow);
   console::RefreshScreen();
 }
 
@@ -528,12 +528,12 @@ void UndoShadow(int x1, int y1, int x2, int y2) {
 void SaveRow(int row, SavedRowRef& saved, bool allocate) {
   if (allocate || !saved) saved = std::make_unique<SavedRow>();
   row = std::clamp(row, 1, ScreenH());
-  saved->row = static_cast<uint8_t>(row);
-  saved->chars.assign(80, ' ');
-  saved->attrs.assign(80, 0x07);
+  saved->Row = static_cast<uint8_t>(row);
+  saved->Chars.assign(80, ' ');
+  saved->Attrs.assign(80, 0x07);
   for (int x = 1; x <= std::min(80, ScreenW()); ++x) {
-    saved->chars[x - 1] = static_cast<char>(platform::CellChar(Cell(x, row)));
-    saved->attrs[x - 1] = static_cast<char>(platform::CellAttr(Cell(x, row)));
+    saved->Chars[x - 1] = static_cast<char>(platform::CellChar(Cell(x, row)));
+    saved->Attrs[x - 1] = static_cast<char>(platform::CellAttr(Cell(x, row)));
   }
 }
 
@@ -545,8 +545,8 @@ void ShowRowMessage(int row, std::string_view text, uint8_t attr, SavedRowRef& s
   if (col <= 0) col = 1;
   row = std::clamp(row, 1, ScreenH());
   SaveRow(row, saved, true);
-  saved->column = static_cast<uint8_t>(col);
-  saved->width = static_cast<uint8_t>(len);
+  saved->Column = static_cast<uint8_t>(col);
+  saved->Width = static_cast<uint8_t>(len);
   if (len > 0) {
     PointerHidden ph;
     console::LockUpdates();
@@ -562,8 +562,8 @@ void RestoreRow(SavedRowRef& saved, bool release) {
   {
     PointerHidden ph;
     console::LockUpdates();
-    console::PutChars(saved->chars, saved->row, 1);
-    console::PutAttributes(saved->attrs, saved->row, 1);
+    console::PutChars(saved->Chars, saved->Row, 1);
+    console::PutAttributes(saved->Attrs, saved->Row, 1);
     console::UnlockUpdates();
     console::RefreshScreen();
   }

@@ -62,15 +62,15 @@ class PointerHidden {
 // --- Console state snapshot ---------------------------------------------------
 
 struct ScreenState {
-  uint16_t windowTopLeft = 0;      // 0-based: column in the low byte, row in the high byte
-  uint16_t windowBottomRight = 0;
-  uint8_t cursorColumn = 1;        // window-relative
-  uint8_t cursorRow = 1;
-  uint8_t attr = 0x07;
-  int16_t mouseX = 1;
-  int16_t mouseY = 1;
-  bool mouseVisible = false;
-  int16_t cursorMode = 1;
+  uint16_t WindowTopLeft = 0;      // 0-based: column in the low byte, row in the high byte
+  uint16_t WindowBottomRight = 0;
+  uint8_t CursorColumn = 1;        // window-relative
+  uint8_t CursorRow = 1;
+  uint8_t Attr = 0x07;
+  int16_t MouseX = 1;
+  int16_t MouseY = 1;
+  bool MouseVisible = false;
+  int16_t CursorMode = 1;
 };
 
 void SaveScreenState(ScreenState& state);
@@ -80,11 +80,11 @@ void RestoreScreenState(const ScreenState& state);
 
 // A rectangle of the screen, the base of every on-screen object.
 struct Region {
-  int16_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-  bool inclusive = false;  // whether the mouse tests count the border as inside
+  int16_t X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
+  bool Inclusive = false;  // whether the mouse tests count the border as inside
 
   void SetRegion(int left, int top, int right, int bottom);
-  void SetInclusive() { inclusive = true; }
+  void SetInclusive() { Inclusive = true; }
   // Note the order: both columns, then both rows.
   void GetRegion(int& left, int& right, int& top, int& bottom) const;
 
@@ -224,11 +224,11 @@ void UndoShadow(int x1, int y1, int x2, int y2);
 
 // One screen row saved with its position.
 struct SavedRow {
-  uint8_t column = 1;
-  uint8_t row = 1;
-  uint8_t width = 0;
-  std::string chars;  // the row's 80 characters
-  std::string attrs;  // the row's 80 attributes
+  uint8_t Column = 1;
+  uint8_t Row = 1;
+  uint8_t Width = 0;
+  std::string Chars;  // the row's 80 characters
+  std::string Attrs;  // the row's 80 attributes
 };
 using SavedRowRef = std::unique_ptr<SavedRow>;
 

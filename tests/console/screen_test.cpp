@@ -39,9 +39,9 @@ TEST_F(ScreenTest, PutTextStopsAtRightEdgeAndEmptyTextDoesNotRefresh) {
   EXPECT_EQ(CellChar(CellAt(4, 1)), ' ');  // nothing wrapped
   EXPECT_EQ(CellAttr(CellAt(3, 80)), 0x1E);
 
-  const uint64_t writes = term->writeCalls;
+  const uint64_t writes = term->WriteCalls;
   PutText("", 3, 1, 0x1E);
-  EXPECT_EQ(term->writeCalls, writes);
+  EXPECT_EQ(term->WriteCalls, writes);
 }
 
 TEST_F(ScreenTest, RunsContinueOntoFollowingRowsAndStopAtScreenEnd) {
@@ -172,8 +172,8 @@ TEST_F(ScreenTest, TextWindowPlacementHelpers) {
   EXPECT_EQ(Row(6, 31, 31), " ");
 
   const Rect r = WindowRect();
-  EXPECT_EQ(r.left, 11);
-  EXPECT_EQ(r.bottom, 10);
+  EXPECT_EQ(r.Left, 11);
+  EXPECT_EQ(r.Bottom, 10);
   EXPECT_EQ(ToWindowColumn(5), 1);
   EXPECT_EQ(ToWindowColumn(15), 5);
   EXPECT_EQ(ToScreenRow(2), 7);
@@ -181,7 +181,7 @@ TEST_F(ScreenTest, TextWindowPlacementHelpers) {
   // Ignored settings of the window and the cursor.
   SetTextWindow(10, 10, 5, 12);
   SetTextWindow(1, 1, 81, 25);
-  EXPECT_EQ(WindowRect().left, 11);
+  EXPECT_EQ(WindowRect().Left, 11);
   SetCursorPos(3, 2);
   SetCursorPos(21, 1);
   SetCursorPos(0, 1);
@@ -237,41 +237,41 @@ TEST_F(ScreenTest, AttributeOperations) {
 
 TEST_F(ScreenTest, RefreshSendsOnlyChangesAndNothingWhenUnchanged) {
   RefreshScreen();
-  const uint64_t full = term->output.size();
+  const uint64_t full = term->Output.size();
   EXPECT_GT(full, 2000u);  // the first refresh draws everything
 
-  term->output.clear();
+  term->Output.clear();
   RefreshScreen();
-  EXPECT_TRUE(term->output.empty());
+  EXPECT_TRUE(term->Output.empty());
 
   PutText("\x8B", 10, 40, 0x07);  // ő
-  EXPECT_NE(term->output.find("\x1b[10;40H"), std::string::npos);
-  EXPECT_NE(term->output.find("\xC5\x91"), std::string::npos);  // UTF-8 of ő
-  EXPECT_LT(term->output.size(), 40u);
+  EXPECT_NE(term->Output.find("\x1b[10;40H"), std::string::npos);
+  EXPECT_NE(term->Output.find("\xC5\x91"), std::string::npos);  // UTF-8 of ő
+  EXPECT_LT(term->Output.size(), 40u);
 
-  term->output.clear();
+  term->Output.clear();
   LockUpdates();
   PutText("zz", 1, 1, 0x07);
-  EXPECT_TRUE(term->output.empty());
+  EXPECT_TRUE(term->Output.empty());
   UnlockUpdates();
   UnlockUpdates();  // never below 0
   EXPECT_EQ(platform::UpdateLock, 0);
   RefreshScreen();
-  EXPECT_NE(term->output.find("zz"), std::string::npos);
+  EXPECT_NE(term->Output.find("zz"), std::string::npos);
 
   // A new start of the terminal (after a child program) repaints all.
   term->Stop();
   term->Start();
-  term->output.clear();
+  term->Output.clear();
   RefreshScreen();
-  EXPECT_GT(term->output.size(), 2000u);
+  EXPECT_GT(term->Output.size(), 2000u);
 }
 
 TEST_F(ScreenTest, ColoursAndGlyphsOnTheWire) {
   RefreshScreen();
-  term->output.clear();
+  term->Output.clear();
   PutText(std::string("\x10\x1E\xC9", 3), 1, 1, 0x9E);  // bright yellow on blue... bright bg
-  const std::string& o = term->output;
+  const std::string& o = term->Output;
   EXPECT_NE(o.find("\x1b[0;93;104m"), std::string::npos) << o;
   EXPECT_NE(o.find("\xE2\x96\xBA\xE2\x96\xB2\xE2\x95\x94"), std::string::npos);  // ► ▲ ╔
 }

@@ -72,7 +72,7 @@ TEST_F(CheckedOpenTest, MissingFilesAreMadeAndOpenedAsAsked) {
     DataFile& f = c.index ? static_cast<DataFile&>(ix) : d;
     EXPECT_TRUE(f.Handle.IsOpen());
     EXPECT_EQ(f.Mode, c.wantMode);
-    EXPECT_EQ(TableEntry(f.TableSlot).kind, c.index ? KindIndex : KindData);
+    EXPECT_EQ(TableEntry(f.TableSlot).Kind, c.index ? KindIndex : KindData);
     EXPECT_EQ(ReadHost(c.name), HeaderSlot(c.index ? IndexRecLen(6) : 20, -1, 0, 0, 1));
     if (c.index) {
       EXPECT_TRUE(ix.AllowDuplicates);

@@ -431,7 +431,7 @@ TEST_F(DataFileTest, RecreateAndFlushKeepNameModeAndMembership) {
   RecreateDataFile(f);
   ASSERT_TRUE(OpOk);
   EXPECT_EQ(UsedRecords(f), 0);
-  EXPECT_EQ(TableEntry(f.TableSlot).member, 1);
+  EXPECT_EQ(TableEntry(f.TableSlot).Member, 1);
   EXPECT_EQ(CurrentMembership, 0);
   CloseDataFile(f);
   EXPECT_EQ(ReadHost("UJRA.DAT"), HeaderSlot(kLen, -1, 0, 0, 1));

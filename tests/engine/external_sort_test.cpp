@@ -105,13 +105,13 @@ TEST(SortFiguresTest, BudgetSplit) {
   };
   for (const Case& c : cases) {
     const SortFigures f = SortFiguresFor(c.size, c.budget);
-    EXPECT_EQ(f.work, c.work) << c.size;
-    EXPECT_EQ(f.pageUnits, c.units) << c.size;
-    EXPECT_EQ(f.pageSize, c.page) << c.size;
-    EXPECT_EQ(f.recordsPerPage, c.perPage) << c.size;
+    EXPECT_EQ(f.Work, c.work) << c.size;
+    EXPECT_EQ(f.PageUnits, c.units) << c.size;
+    EXPECT_EQ(f.PageSize, c.page) << c.size;
+    EXPECT_EQ(f.RecordsPerPage, c.perPage) << c.size;
   }
   // The default budget keeps four million records of 507 bytes in memory.
-  EXPECT_GE(3 * SortFiguresFor(507, kDefaultSortBudget).recordsPerPage, 4'000'000);
+  EXPECT_GE(3 * SortFiguresFor(507, kDefaultSortBudget).RecordsPerPage, 4'000'000);
 }
 
 TEST_F(ExternalSortTest, SizesThatCannotBeSortedCallNothing) {
@@ -164,7 +164,7 @@ TEST_F(ExternalSortTest, SortsLikeStdSort) {
   std::mt19937 rng(12345);
   for (const Case& c : cases) {
     SetSortBudget(c.budget);
-    const int64_t perPage = SortFiguresFor(c.size, c.budget).recordsPerPage;
+    const int64_t perPage = SortFiguresFor(c.size, c.budget).RecordsPerPage;
     ASSERT_GE(perPage, 1);
     std::vector<size_t> counts = {0, 1, 2, 3, 997};
     if (perPage < 20000) {  // the edges of the work file, where they are reachable
@@ -370,7 +370,7 @@ TEST_F(ExternalSortTest, ByteOrderedRecordsComeOutLikeStdSort) {
       std::sort(want.begin(), want.end());
       EXPECT_TRUE(out == want) << what;
       EXPECT_EQ(paged, static_cast<int64_t>(count) >
-                           3 * SortFiguresFor(c.size, c.budget).recordsPerPage)
+                           3 * SortFiguresFor(c.size, c.budget).RecordsPerPage)
           << what;
       EXPECT_TRUE(fs::is_empty(root_)) << what << ": a work file stays";
     }

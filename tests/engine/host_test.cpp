@@ -21,7 +21,7 @@ int hotKeyRuns = 0;
 
 platform::InputEvent F2() {
   platform::InputEvent e;
-  e.key.scan = platform::scan::kF1 + 1;
+  e.Key.Scan = platform::scan::kF1 + 1;
   return e;
 }
 

@@ -54,7 +54,7 @@ TEST_F(IndexFileTest, NewIndexAndFirstKeyOnDisk) {
   MakeIndex(ix, "UJ.IDX", 4, false);
   ASSERT_TRUE(OpOk);
   EXPECT_EQ(ReadHost("UJ.IDX"), HeaderSlot(IndexRecLen(4), -1, 0, 0, 1));
-  EXPECT_EQ(TableEntry(ix.TableSlot).kind, KindIndex);
+  EXPECT_EQ(TableEntry(ix.TableSlot).Kind, KindIndex);
   std::string k = "ab";
   AddKey(ix, 77, k);
   ASSERT_TRUE(OpOk);
@@ -102,7 +102,7 @@ TEST_F(IndexFileTest, ReopenedIndexKeepsItsTree) {
   RecreateIndex(again);
   ASSERT_TRUE(OpOk);
   EXPECT_EQ(ReadHost("MARAD.IDX"), IndexHeaderSlot(IndexRecLen(4), -1, 0, 0, 1, 142));
-  EXPECT_EQ(TableEntry(again.TableSlot).kind, KindIndex);
+  EXPECT_EQ(TableEntry(again.TableSlot).Kind, KindIndex);
   CloseIndex(again);
   EXPECT_EQ(OpenFileCount(), 0);
 }

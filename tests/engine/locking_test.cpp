@@ -399,7 +399,7 @@ TEST_F(LockingTest, MemberTransactionsLeaveAgainOnEsc) {
   SetOpenMode(ModeShared, 1);
   OpenDataFile(b, "TAG2.DAT", kLen);
   RestoreOpenMode();
-  EXPECT_EQ(TableEntry(b.TableSlot).member, 1);
+  EXPECT_EQ(TableEntry(b.TableSlot).Member, 1);
   OpenDataFile(other, "TAG2.DAT", kLen);  // not a member
   ASSERT_TRUE(BeginTransaction(other));   // as another station would
   HookPolls([&](int n) {
@@ -416,7 +416,7 @@ TEST_F(LockingTest, MemberTransactionsLeaveAgainOnEsc) {
   EXPECT_EQ(Header("TAG1.DAT")[16], 0);
   EXPECT_EQ(Header("TAG2.DAT")[16], 0);
   ClearMemberships();
-  EXPECT_EQ(TableEntry(a.TableSlot).member, 0);
+  EXPECT_EQ(TableEntry(a.TableSlot).Member, 0);
   CloseAllFiles();
 }
 

@@ -124,10 +124,10 @@ TEST_F(SystemCallsTest, NoLockTestWhereNoOtherStationMayWrite) {
     const int32_t r = Add(x, 8);
     DeleteRecord(x, r);
     const platform::SyscallCounts d = platform::CurrentSyscallCounts() - before;
-    EXPECT_EQ(d.lockTests, 0u);
-    EXPECT_EQ(d.sizes, 0u);
+    EXPECT_EQ(d.LockTests, 0u);
+    EXPECT_EQ(d.Sizes, 0u);
     if (mode == ModeExclusive) {
-      EXPECT_EQ(d.locks, 0u);
+      EXPECT_EQ(d.Locks, 0u);
       // One transfer per slot: two reads, a write, the add's write, the
       // deletion's write.
       EXPECT_EQ(d.Total(), 5u);

@@ -46,7 +46,7 @@ class DrivesTest : public NetDriveTest {
   void Map(std::vector<platform::DriveMapping> more) {
     more.insert(more.begin(), {'T', root_, "TESZT"});
     for (auto& m : more)
-      if (m.hostRoot[0] != '/') m.hostRoot = H("/" + m.hostRoot);
+      if (m.HostRoot[0] != '/') m.HostRoot = H("/" + m.HostRoot);
     ASSERT_TRUE(platform::SetDriveTable(more));
     ASSERT_EQ(platform::ChangeFolder("T:\\"), platform::io::kOk);
   }

@@ -40,20 +40,20 @@ class LaunchTest : public DriveTest {
     console::SetTextAttr(0x1E);
     console::SetCursorPos(5, 6);
     screen_ = Screen();
-    starts_ = term->starts;
+    starts_ = term->Starts;
   }
   void ExpectScreenBack(uint64_t handovers) {
     EXPECT_EQ(Screen(), screen_);
     const auto r = console::WindowRect();
-    EXPECT_EQ(r.left, 3);
-    EXPECT_EQ(r.top, 4);
-    EXPECT_EQ(r.right, 60);
-    EXPECT_EQ(r.bottom, 20);
+    EXPECT_EQ(r.Left, 3);
+    EXPECT_EQ(r.Top, 4);
+    EXPECT_EQ(r.Right, 60);
+    EXPECT_EQ(r.Bottom, 20);
     EXPECT_EQ(console::GetTextAttr(), 0x1E);
     EXPECT_EQ(console::CursorColumn(), 5);
     EXPECT_EQ(console::CursorRow(), 6);
     EXPECT_TRUE(term->Started());
-    EXPECT_EQ(term->starts - starts_, handovers) << "terminal hand-overs";
+    EXPECT_EQ(term->Starts - starts_, handovers) << "terminal hand-overs";
   }
   std::string savedProgramFolder_;
   std::vector<uint16_t> screen_;

@@ -20,7 +20,7 @@ class LineMenuTest : public UiTest {
     ui::BeforeWaitHook = nullptr;
     UiTest::TearDown();
   }
-  int Beeps() const { return static_cast<int>(std::count(term->output.begin(), term->output.end(), '\a')); }
+  int Beeps() const { return static_cast<int>(std::count(term->Output.begin(), term->Output.end(), '\a')); }
 };
 
 const platform::InputEvent kEnterKey = Char(keys::kEnter), kEscKey = Char(keys::kEsc);
@@ -33,7 +33,7 @@ void NoteBar() {
   if (!ui::ActiveBar) return;
   captions.clear();
   itemKeys.clear();
-  barRow = ui::ActiveBar->y1;
+  barRow = ui::ActiveBar->Y1;
   for (ui::BarItem* item = ui::ActiveBar->Items; item; item = item->Next) {
     captions.push_back(item->Caption);
     itemKeys.push_back(item->Key);
@@ -139,9 +139,9 @@ TEST_F(LineMenuTest, LegendIsCentredAndClickable) {
   const std::string before = Row(25);
   auto bar = KeyLegend("F10-tárolás Esc-kilépés"_cp, 40, 1, 80);
   ASSERT_NE(bar, nullptr);
-  EXPECT_EQ(bar->y1, 25);
+  EXPECT_EQ(bar->Y1, 25);
   // " F10-tárolás" is 12 wide, " Esc-kilépés" 12: 24 in all, from column 29.
-  EXPECT_EQ(bar->Items->x1, 29);
+  EXPECT_EQ(bar->Items->X1, 29);
   EXPECT_EQ(Row(25, 29, 52), " F10-tárolás Esc-kilépés"_cp);
   time->At(0, Press(32, 25));
   time->At(10, Release(32, 25));
@@ -179,9 +179,9 @@ TEST_F(LineMenuTest, NoteBelowWindow) {
     ui::SavedRowRef saved;
     NoteBelowWindow(c.text, saved, true);
     ASSERT_NE(saved, nullptr);
-    EXPECT_EQ(saved->column, c.column);
-    EXPECT_EQ(saved->row, c.row);
-    EXPECT_EQ(saved->width, c.width);
+    EXPECT_EQ(saved->Column, c.column);
+    EXPECT_EQ(saved->Row, c.row);
+    EXPECT_EQ(saved->Width, c.width);
     if (c.width > 0 && c.width < 79) {
       EXPECT_EQ(Row(c.row, c.column, c.column + c.width - 1), " " + c.text + " ");
       EXPECT_EQ(AttrAt(c.column, c.row), ui::SwapColours(0x1E));
@@ -229,7 +229,7 @@ TEST_F(LineMenuTest, AskOnRow) {
     EXPECT_EQ(AskOnRow("Biztosan? I/N : ", c.keys), c.answer);
     EXPECT_EQ(Beeps() - beeps, c.beeps);
     EXPECT_EQ(Screen(), before);
-    EXPECT_EQ(console::WindowRect().bottom, 15);
+    EXPECT_EQ(console::WindowRect().Bottom, 15);
     EXPECT_EQ(console::CursorColumn(), 3);
     EXPECT_EQ(console::CursorRow(), 4);
   }

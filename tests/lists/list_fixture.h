@@ -116,7 +116,7 @@ class ListTest : public ui::testing::UiTest {
   // Bells sent to the terminal so far.
   int Beeps() const {
     int n = 0;
-    for (char c : term->output) n += c == '\a';
+    for (char c : term->Output) n += c == '\a';
     return n;
   }
 

@@ -57,7 +57,7 @@ inline platform::InputEvent EventOf(uint8_t code) {
     case kF10: return Key(sc::kF10);
     case kCtrlIns: {
       platform::InputEvent e;
-      e.type = platform::InputEvent::kBreak;
+      e.Type = platform::InputEvent::kBreak;
       return e;
     }
     case kPaste: return Char(kCtrlV);
@@ -90,7 +90,7 @@ class EditorTest : public ui::testing::UiTest {
     for (const auto& e : events) guard->At(0, e);
     guard->Deliver();
   }
-  int Beeps() const { return static_cast<int>(std::count(term->output.begin(), term->output.end(), '\a')); }
+  int Beeps() const { return static_cast<int>(std::count(term->Output.begin(), term->Output.end(), '\a')); }
 
   static ui::KeySet Exits(std::initializer_list<uint8_t> keys) {
     ui::KeySet s;

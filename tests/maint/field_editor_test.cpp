@@ -100,7 +100,7 @@ TEST_F(FieldEditorTest, KeysByKind) {
     UpperInput = c.switches.upper;
     LeaveAtEdges = c.switches.leave;
     InsertDefault = c.switches.insert;
-    term->output.clear();
+    term->Output.clear();
     Type(c.keys);
     std::string text = c.start;
     uint8_t key = 0;
@@ -380,7 +380,7 @@ TEST_F(FieldEditorTest, PasteReplacesTheTextByKind) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.clip);
     clipboard->Text = c.clip;
-    term->output.clear();
+    term->Output.clear();
     Type({kPaste, kEnter});
     std::string text = c.kind == 'B' ? "N" : c.kind == 'D' ? "" : "AB";
     uint8_t key = 0;

@@ -372,9 +372,9 @@ TEST_F(FormDrawTest, MovingTheFormTakesFieldsAndButtonsAlong) {
   form.Draw();
   form.MoveTo(20, 8);
   EXPECT_EQ(Row(9, 22, 29), "[X] Első"_cp);
-  EXPECT_EQ(form.Buttons[0]->x1, 24);
-  EXPECT_EQ(form.Buttons[0]->y1, 15);
-  EXPECT_EQ(form.Fields[0]->x1, 22);
+  EXPECT_EQ(form.Buttons[0]->X1, 24);
+  EXPECT_EQ(form.Buttons[0]->Y1, 15);
+  EXPECT_EQ(form.Fields[0]->X1, 22);
 }
 
 }  // namespace

@@ -60,7 +60,7 @@ TEST_F(NumberEditorTest, Keys) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    term->output.clear();
+    term->Output.clear();
     Type(c.keys);
     long double value = c.start;
     uint8_t key = 0;
@@ -108,7 +108,7 @@ TEST_F(NumberEditorTest, ClipboardCopyAndPaste) {
   for (const auto& p : pastes) {
     SCOPED_TRACE(p.clip + " into " + p.picture);
     clipboard->Text = p.clip;
-    term->output.clear();
+    term->Output.clear();
     Type({kPaste, kEnter});
     value = 1;
     EditNumber(value, p.picture, kColumn, kRow, StandardExits(), key, false);

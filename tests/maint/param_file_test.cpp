@@ -166,10 +166,10 @@ TEST_F(SampleTest, FieldsOfTheSampleSection) {
     EXPECT_EQ(f.StoreLen, r.storeLen);
     EXPECT_EQ(f.Column, r.column);
     EXPECT_EQ(f.Row, r.row);
-    EXPECT_EQ(f.x1, r.column);
-    EXPECT_EQ(f.y1, r.row);
-    EXPECT_EQ(f.y2, r.row);
-    EXPECT_EQ(f.x2 - f.x1 + 1, r.boxWidth);
+    EXPECT_EQ(f.X1, r.column);
+    EXPECT_EQ(f.Y1, r.row);
+    EXPECT_EQ(f.Y2, r.row);
+    EXPECT_EQ(f.X2 - f.X1 + 1, r.boxWidth);
     EXPECT_EQ(f.LabelEnd, r.column);
     EXPECT_EQ(f.InputMode, r.inputMode);
     EXPECT_EQ(f.TabTarget, r.tab);
@@ -345,17 +345,17 @@ INSTANTIATE_TEST_SUITE_P(
                  [](const MaintContext& c) {
                    EXPECT_EQ(Nth(c, 1).Width, 1);
                    EXPECT_EQ(Nth(c, 1).StoreLen, 1);
-                   EXPECT_EQ(Nth(c, 1).x2, 3);
+                   EXPECT_EQ(Nth(c, 1).X2, 3);
                  }},
         LineCase{"C with decimals shows a narrower box",
                  {" C 40 :20 P1 X1 Y3 *HOSSZU"},
                  [](const MaintContext& c) {
                    EXPECT_EQ(Nth(c, 1).StoreLen, 40);
-                   EXPECT_EQ(Nth(c, 1).x2 - Nth(c, 1).x1 + 1, 20);
+                   EXPECT_EQ(Nth(c, 1).X2 - Nth(c, 1).X1 + 1, 20);
                  }},
         LineCase{"S with decimals gets a place for the point",
                  {" S 6 :2 P1 X1 Y3 *OSSZEG"},
-                 [](const MaintContext& c) { EXPECT_EQ(Nth(c, 1).x2 - Nth(c, 1).x1 + 1, 7); }},
+                 [](const MaintContext& c) { EXPECT_EQ(Nth(c, 1).X2 - Nth(c, 1).X1 + 1, 7); }},
         LineCase{"a field without a column is read-only",
                  {" C 5 X1 E 12(3) *NEV"},
                  [](const MaintContext& c) {

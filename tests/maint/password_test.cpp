@@ -65,7 +65,7 @@ TEST_F(PasswordTest, AskPasswordAnswers) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     screens.clear();
-    term->output.clear();
+    term->Output.clear();
     FillPattern();
     const auto before = Screen();
     Slowly(c.keys);
@@ -158,7 +158,7 @@ TEST_F(PasswordTest, MaskedInputKeys) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     UpperInput = c.upper;
-    term->output.clear();
+    term->Output.clear();
     Type(c.keys);
     std::string text = c.start;
     uint8_t key = 0;

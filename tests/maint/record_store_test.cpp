@@ -144,7 +144,9 @@ TEST_P(RemovalPositionTest, TheNextRecordInTheRangeOrTheOneBefore) {
   engine::NextKey(c->Indexes[0], ref, key);
   // The index stands on the new current record: the next entry (if any)
   // follows it.
-  if (engine::OpOk) EXPECT_GT(key, engine::NormaliseKey(t.Current));
+  if (engine::OpOk) {
+    EXPECT_GT(key, engine::NormaliseKey(t.Current));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -273,7 +273,7 @@ TEST_F(ByteLockTest, SystemCallsAreCountedByClass) {
   const SyscallCounts before = CurrentSyscallCounts();
   Open(b);
   const SyscallCounts d = CurrentSyscallCounts() - before;
-  EXPECT_GE(d.others, 2u);
+  EXPECT_GE(d.Others, 2u);
   EXPECT_GE(d.LockCalls(), 2u);
   EXPECT_EQ(d.Transfers(), 0u);
 }

@@ -239,7 +239,7 @@ TEST(SessionClipboard, TerminalClipboardByOsc52) {
   EXPECT_EQ(clipboard->Get(), "");
   term->Start();
   ASSERT_TRUE(clipboard->Put("\xC3\xA9"));
-  EXPECT_NE(term->output.find(Osc52Sequence("\xC3\xA9")), std::string::npos);
+  EXPECT_NE(term->Output.find(Osc52Sequence("\xC3\xA9")), std::string::npos);
   // Terminals seldom answer a read: the process's own last copy is pasted.
   EXPECT_EQ(clipboard->Get(), "\xC3\xA9");
   SetTerminal(std::move(previous));

@@ -76,13 +76,13 @@ TEST_F(DosFsTest, PathMapping) {
       {embedded, "/Data/Vevo.dat", true},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.path.text));
+    SCOPED_TRACE(std::string(c.path.Text));
     HostPath hp;
     ASSERT_EQ(ResolvePath(c.path, hp), io::kOk);
-    EXPECT_EQ(hp.path, root_ + c.host);
-    EXPECT_EQ(hp.drive, 'T');
-    EXPECT_EQ(hp.exists, c.exists);
-    EXPECT_TRUE(hp.folderExists);
+    EXPECT_EQ(hp.Path, root_ + c.host);
+    EXPECT_EQ(hp.Drive, 'T');
+    EXPECT_EQ(hp.Exists, c.exists);
+    EXPECT_TRUE(hp.FolderExists);
   }
 }
 
@@ -94,7 +94,7 @@ TEST_F(DosFsTest, DriveCAndDeeperDrives) {
     if (ch == '/') ch = '\\';
   HostPath hp;
   ASSERT_EQ(ResolvePath(cPath, hp), io::kOk);
-  EXPECT_EQ(hp.path, root_ + "/Data/Vevo.dat");
+  EXPECT_EQ(hp.Path, root_ + "/Data/Vevo.dat");
   std::string dos;
   ASSERT_TRUE(DosPathOfHost(root_ + "/Data/Vevo.dat", dos));
   EXPECT_EQ(dos, "T:\\Data\\Vevo.dat");
@@ -166,8 +166,8 @@ TEST_F(DosFsTest, CaseBlindLookUp) {
     SCOPED_TRACE(c.path);
     HostPath hp;
     ASSERT_EQ(ResolvePath(c.path, hp), io::kOk);
-    EXPECT_TRUE(hp.exists);
-    EXPECT_EQ(hp.path, root_ + c.host);
+    EXPECT_TRUE(hp.Exists);
+    EXPECT_EQ(hp.Path, root_ + c.host);
   }
 }
 
@@ -211,7 +211,7 @@ TEST_F(DosFsTest, DirectorySearch) {
     DirSearch s;
     DirEntry e;
     for (IoCode rc = FindFirst(pattern, attributes, s, e); rc == io::kOk; rc = FindNext(s, e))
-      out.emplace_back(e.name, e.attributes);
+      out.emplace_back(e.Name, e.Attributes);
     EXPECT_EQ(FindNext(s, e), io::kNoMoreFiles);
     return out;
   };
@@ -240,8 +240,8 @@ TEST_F(DosFsTest, DirectorySearch) {
   // Size and time of an entry.
   ASSERT_EQ(SetFileStamp("A.DAT", 0x5C6F7A21u), io::kOk);  // 2026-03-15 15:17:02
   ASSERT_EQ(FindFirst("a.dat", attr::kAny, s, e), io::kOk);
-  EXPECT_EQ(e.size, 3u);
-  EXPECT_EQ(e.dosDateTime, 0x5C6F7A21u);
+  EXPECT_EQ(e.Size, 3u);
+  EXPECT_EQ(e.DosDateTime, 0x5C6F7A21u);
   FindClose(s);
 }
 
@@ -273,10 +273,10 @@ TEST_F(DosFsTest, FolderSearchAgreesOnReadOnly) {
     DirSearch s;
     DirEntry e;
     for (IoCode rc = FindFirst("T:\\PRG\\*.dat", 0, s, e); rc == io::kOk; rc = FindNext(s, e)) {
-      fromSearch += e.name + ":" + std::to_string(e.attributes & attr::kReadOnly) + ";";
+      fromSearch += e.Name + ":" + std::to_string(e.Attributes & attr::kReadOnly) + ";";
       DirEntry one;
-      if (GetFileInfo("T:\\PRG\\" + e.name, one) == io::kOk)
-        fromLookup += e.name + ":" + std::to_string(one.attributes & attr::kReadOnly) + ";";
+      if (GetFileInfo("T:\\PRG\\" + e.Name, one) == io::kOk)
+        fromLookup += e.Name + ":" + std::to_string(one.Attributes & attr::kReadOnly) + ";";
     }
     return std::make_pair(fromSearch, fromLookup);
   };
@@ -451,14 +451,14 @@ TEST_F(DosFsTest, StampsAndAttributes) {
 
   DirEntry e;
   ASSERT_EQ(GetFileInfo("sub", e), io::kOk);
-  EXPECT_EQ(e.attributes, attr::kDirectory);
-  EXPECT_EQ(e.name, "Sub");
+  EXPECT_EQ(e.Attributes, attr::kDirectory);
+  EXPECT_EQ(e.Name, "Sub");
   ASSERT_EQ(GetFileInfo("T:\\", e), io::kOk);
-  EXPECT_EQ(e.attributes, attr::kDirectory);
+  EXPECT_EQ(e.Attributes, attr::kDirectory);
   fs::permissions(H("/Data/Vevo.dat"), fs::perms::owner_read | fs::perms::group_read);
   ASSERT_EQ(GetFileInfo("vevo.dat", e), io::kOk);
-  EXPECT_EQ(e.attributes, attr::kArchive | attr::kReadOnly);
-  EXPECT_EQ(e.size, 10u);
+  EXPECT_EQ(e.Attributes, attr::kArchive | attr::kReadOnly);
+  EXPECT_EQ(e.Size, 10u);
 
   EXPECT_TRUE(FileExists("VEVO.DAT"));
   EXPECT_FALSE(FileExists("Sub"));
@@ -511,7 +511,7 @@ TEST_F(DosFsTest, DeleteRenameCopy) {
   // The copy of a read-only file is read-only too.
   DirEntry e;
   ASSERT_EQ(GetFileInfo("masolat.dat", e), io::kOk);
-  EXPECT_TRUE(e.attributes & attr::kReadOnly);
+  EXPECT_TRUE(e.Attributes & attr::kReadOnly);
 }
 
 TEST_F(DosFsTest, FoldersAndCurrentFolders) {
@@ -547,7 +547,7 @@ TEST_F(DosFsTest, FoldersAndCurrentFolders) {
   EXPECT_EQ(HostCwd(), root_);
   HostPath hp;
   ASSERT_EQ(ResolvePath("U:..", hp), io::kOk);  // U:'s own folder, one up
-  EXPECT_EQ(hp.path, root_ + "/Prg/U");
+  EXPECT_EQ(hp.Path, root_ + "/Prg/U");
 
   EXPECT_EQ(ChangeFolder("Q:\\"), io::kInvalidDrive);
   EXPECT_EQ(ChangeFolder("nincs"), io::kPathNotFound);
@@ -561,10 +561,10 @@ TEST_F(DosFsTest, DriveTable) {
   std::vector<DriveMapping> list;
   ASSERT_TRUE(ParseDriveList(" D=/srv/konyv ; e=/media/usb|PENDRIVE;;", list));
   ASSERT_EQ(list.size(), 2u);
-  EXPECT_EQ(list[0].letter, 'D');
-  EXPECT_EQ(list[0].hostRoot, "/srv/konyv");
-  EXPECT_EQ(list[1].letter, 'E');
-  EXPECT_EQ(list[1].label, "PENDRIVE");
+  EXPECT_EQ(list[0].Letter, 'D');
+  EXPECT_EQ(list[0].HostRoot, "/srv/konyv");
+  EXPECT_EQ(list[1].Letter, 'E');
+  EXPECT_EQ(list[1].Label, "PENDRIVE");
   for (const char* bad : {"D=relative", "1=/x", "D/x", "DD=/x"}) {
     std::vector<DriveMapping> l;
     EXPECT_FALSE(ParseDriveList(bad, l)) << bad;
@@ -574,8 +574,8 @@ TEST_F(DosFsTest, DriveTable) {
   ASSERT_TRUE(SetDriveTable({{'T', root_}, {'E', "/nowhere"}}));
   EXPECT_EQ(DriveLetters(), "CET");
   auto table = DriveTable();
-  EXPECT_EQ(table[0].hostRoot, root_);
-  EXPECT_EQ(table[1].hostRoot, root_ + "/Prg");
+  EXPECT_EQ(table[0].HostRoot, root_);
+  EXPECT_EQ(table[1].HostRoot, root_ + "/Prg");
   EXPECT_EQ(DriveLabel('e'), "KÖNYV"_cp);
   EXPECT_EQ(DriveLabel('E', NameCode::Cp1250), "K\xD6NYV");
   EXPECT_EQ(DriveLabel('T'), "");

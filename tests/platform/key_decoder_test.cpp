@@ -22,15 +22,15 @@ std::vector<InputEvent> Decode(std::string_view bytes, KeyDialect d = KeyDialect
 std::string Describe(const std::vector<InputEvent>& evs) {
   std::string s;
   for (const InputEvent& e : evs) {
-    switch (e.type) {
+    switch (e.Type) {
       case InputEvent::kKey:
-        s += "key(" + std::to_string(e.key.ch) + "," + std::to_string(e.key.scan) + "," +
-             std::to_string(e.key.shift) + (e.key.keypad ? ",pad" : "") +
-             (e.key.enhanced ? ",grey" : "") + ")";
+        s += "key(" + std::to_string(e.Key.Char) + "," + std::to_string(e.Key.Scan) + "," +
+             std::to_string(e.Key.Shift) + (e.Key.Keypad ? ",pad" : "") +
+             (e.Key.Enhanced ? ",grey" : "") + ")";
         break;
       case InputEvent::kMouse:
-        s += "mouse(" + std::to_string(e.mouse.buttons) + "," + std::to_string(e.mouse.column) +
-             "," + std::to_string(e.mouse.row) + "," + std::to_string(e.mouse.action) + ")";
+        s += "mouse(" + std::to_string(e.Mouse.Buttons) + "," + std::to_string(e.Mouse.Column) +
+             "," + std::to_string(e.Mouse.Row) + "," + std::to_string(e.Mouse.Action) + ")";
         break;
       case InputEvent::kBreak:
         s += "break";
@@ -53,11 +53,11 @@ struct KeyCase {
 void ExpectOneKey(const KeyCase& c, KeyDialect d = KeyDialect::kXterm) {
   const auto evs = Decode(c.bytes, d);
   ASSERT_EQ(evs.size(), 1u) << c.name << ": " << Describe(evs);
-  EXPECT_EQ(evs[0].type, InputEvent::kKey) << c.name;
-  EXPECT_EQ(evs[0].key.ch, c.ch) << c.name;
-  EXPECT_EQ(evs[0].key.scan, c.scan) << c.name;
-  EXPECT_EQ(evs[0].key.shift, c.shift) << c.name;
-  EXPECT_EQ(evs[0].raw, c.bytes) << c.name;
+  EXPECT_EQ(evs[0].Type, InputEvent::kKey) << c.name;
+  EXPECT_EQ(evs[0].Key.Char, c.ch) << c.name;
+  EXPECT_EQ(evs[0].Key.Scan, c.scan) << c.name;
+  EXPECT_EQ(evs[0].Key.Shift, c.shift) << c.name;
+  EXPECT_EQ(evs[0].Raw, c.bytes) << c.name;
 }
 
 const std::vector<KeyCase>& XtermCases() {
@@ -220,20 +220,20 @@ TEST(KeyDecoder, TextAndControlBytes) {
 TEST(KeyDecoder, Keypad) {
   for (const auto& c : KeypadCases()) ExpectOneKey(c);
   const auto digit = Decode("\x1bOq");
-  EXPECT_TRUE(digit[0].key.keypad);
-  EXPECT_FALSE(digit[0].key.enhanced);
-  EXPECT_TRUE(Decode("\x1bOo")[0].key.enhanced);  // keypad / is a grey key
-  EXPECT_TRUE(Decode("\x1bOM")[0].key.enhanced);
-  EXPECT_TRUE(Decode("\x1b[A")[0].key.enhanced);
-  EXPECT_FALSE(Decode("\x1b[A")[0].key.keypad);
+  EXPECT_TRUE(digit[0].Key.Keypad);
+  EXPECT_FALSE(digit[0].Key.Enhanced);
+  EXPECT_TRUE(Decode("\x1bOo")[0].Key.Enhanced);  // keypad / is a grey key
+  EXPECT_TRUE(Decode("\x1bOM")[0].Key.Enhanced);
+  EXPECT_TRUE(Decode("\x1b[A")[0].Key.Enhanced);
+  EXPECT_FALSE(Decode("\x1b[A")[0].Key.Keypad);
 }
 
 TEST(KeyDecoder, EveryPrintableAsciiCharacterHasItsKey) {
   for (int c = 0x20; c < 0x7F; ++c) {
     const auto evs = Decode(std::string(1, static_cast<char>(c)));
     ASSERT_EQ(evs.size(), 1u) << c;
-    EXPECT_EQ(evs[0].key.ch, c);
-    EXPECT_NE(evs[0].key.scan, 0) << c;
+    EXPECT_EQ(evs[0].Key.Char, c);
+    EXPECT_NE(evs[0].Key.Scan, 0) << c;
   }
 }
 
@@ -248,7 +248,7 @@ TEST(KeyDecoder, CtrlCIsTheBreakEventNotAKey) {
   EXPECT_EQ(Describe(Decode("a\x03" "b")), "key(97,30,0) break key(98,48,0) ");
   const auto evs = Decode("\x03");
   ASSERT_EQ(evs.size(), 1u);
-  EXPECT_EQ(evs[0].raw, "\x03");
+  EXPECT_EQ(evs[0].Raw, "\x03");
   // Esc followed by Ctrl+C is no Alt+Ctrl+C: Ctrl+C always breaks.
   EXPECT_EQ(Describe(Decode("\x1b\x03")), "key(27,1,0) break ");
 }
@@ -343,7 +343,7 @@ TEST(KeyDecoder, SplitSequenceWaitsForItsRest) {
   d.Feed("\xc5", out);  // first half of ő
   EXPECT_TRUE(d.Pending());
   d.Feed("\x91", out);
-  EXPECT_EQ(out.back().key.ch, 139);
+  EXPECT_EQ(out.back().Key.Char, 139);
 }
 
 // Truncated, unknown and malformed input is dropped whole; what follows it is
@@ -439,12 +439,12 @@ TEST(KeyDecoder, SgrMouseKeepsTheButtonState) {
     std::vector<InputEvent> out;
     d.Feed(s.bytes, out);
     ASSERT_EQ(out.size(), 1u) << testing::PrintToString(s.bytes);
-    EXPECT_EQ(out[0].type, InputEvent::kMouse);
-    EXPECT_EQ(out[0].mouse.buttons, s.buttons) << testing::PrintToString(s.bytes);
-    EXPECT_EQ(out[0].mouse.column, s.column) << testing::PrintToString(s.bytes);
-    EXPECT_EQ(out[0].mouse.row, s.row) << testing::PrintToString(s.bytes);
-    EXPECT_EQ(out[0].mouse.action, s.action) << testing::PrintToString(s.bytes);
-    EXPECT_EQ(out[0].raw, s.bytes);
+    EXPECT_EQ(out[0].Type, InputEvent::kMouse);
+    EXPECT_EQ(out[0].Mouse.Buttons, s.buttons) << testing::PrintToString(s.bytes);
+    EXPECT_EQ(out[0].Mouse.Column, s.column) << testing::PrintToString(s.bytes);
+    EXPECT_EQ(out[0].Mouse.Row, s.row) << testing::PrintToString(s.bytes);
+    EXPECT_EQ(out[0].Mouse.Action, s.action) << testing::PrintToString(s.bytes);
+    EXPECT_EQ(out[0].Raw, s.bytes);
   }
 }
 

@@ -226,13 +226,13 @@ TEST_F(KeyboardTest, MouseEventsGoToTheirOwnQueue) {
   MouseEvent m;
   ASSERT_TRUE(MouseEventWaiting());
   ASSERT_TRUE(TakeMouseEvent(m));
-  EXPECT_EQ(m.buttons, 1);
-  EXPECT_EQ(m.column, 9);
-  EXPECT_EQ(m.row, 4);
-  EXPECT_EQ(m.action, kMouseDown);
+  EXPECT_EQ(m.Buttons, 1);
+  EXPECT_EQ(m.Column, 9);
+  EXPECT_EQ(m.Row, 4);
+  EXPECT_EQ(m.Action, kMouseDown);
   ASSERT_TRUE(TakeMouseEvent(m));
-  EXPECT_EQ(m.buttons, 0);
-  EXPECT_EQ(m.action, kMouseUp);
+  EXPECT_EQ(m.Buttons, 0);
+  EXPECT_EQ(m.Action, kMouseUp);
   EXPECT_FALSE(TakeMouseEvent(m));
   EXPECT_FALSE(MouseEventWaiting());
 }
@@ -240,9 +240,9 @@ TEST_F(KeyboardTest, MouseEventsGoToTheirOwnQueue) {
 TEST_F(KeyboardTest, UnreadMouseEventsDoNotPileUp) {
   for (int i = 0; i < 300; ++i) {
     InputEvent e;
-    e.type = InputEvent::kMouse;
-    e.mouse.column = static_cast<uint16_t>(i);
-    e.mouse.action = kMouseMove;
+    e.Type = InputEvent::kMouse;
+    e.Mouse.Column = static_cast<uint16_t>(i);
+    e.Mouse.Action = kMouseMove;
     term_->ScriptEvent(e);
   }
   term_->ScriptBytes("k");
@@ -255,8 +255,8 @@ TEST_F(KeyboardTest, UnreadMouseEventsDoNotPileUp) {
   MouseEvent m;
   uint16_t first = 0, last = 0;
   while (TakeMouseEvent(m)) {
-    if (count++ == 0) first = m.column;
-    last = m.column;
+    if (count++ == 0) first = m.Column;
+    last = m.Column;
   }
   EXPECT_LT(count, 300);
   EXPECT_EQ(last, 299);  // the newest are kept
@@ -281,7 +281,7 @@ TEST_F(KeyboardTest, SigintSetsTheBreakFlagAndTheProgramGoesOn) {
 
 TEST_F(KeyboardTest, ResizeIsReportedOnce) {
   InputEvent e;
-  e.type = InputEvent::kResize;
+  e.Type = InputEvent::kResize;
   term_->ScriptEvent(e);
   EXPECT_TRUE(TakeResize());
   EXPECT_FALSE(TakeResize());

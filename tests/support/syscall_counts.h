@@ -9,8 +9,8 @@
 namespace platform {
 
 inline void PrintTo(const SyscallCounts& c, std::ostream* os) {
-  *os << "{reads " << c.reads << ", writes " << c.writes << ", lock tests " << c.lockTests
-      << ", locks " << c.locks << ", sizes " << c.sizes << ", others " << c.others << "}";
+  *os << "{reads " << c.Reads << ", writes " << c.Writes << ", lock tests " << c.LockTests
+      << ", locks " << c.Locks << ", sizes " << c.Sizes << ", others " << c.Others << "}";
 }
 
 }  // namespace platform

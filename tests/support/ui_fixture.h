@@ -84,11 +84,11 @@ class FakeTime : public TimeSource {
 
 inline platform::InputEvent Mouse(int buttons, int column, int row, int action) {
   platform::InputEvent e;
-  e.type = platform::InputEvent::kMouse;
-  e.mouse.buttons = static_cast<uint16_t>(buttons);
-  e.mouse.column = static_cast<uint16_t>(column - 1);
-  e.mouse.row = static_cast<uint16_t>(row - 1);
-  e.mouse.action = static_cast<uint16_t>(action);
+  e.Type = platform::InputEvent::kMouse;
+  e.Mouse.Buttons = static_cast<uint16_t>(buttons);
+  e.Mouse.Column = static_cast<uint16_t>(column - 1);
+  e.Mouse.Row = static_cast<uint16_t>(row - 1);
+  e.Mouse.Action = static_cast<uint16_t>(action);
   return e;
 }
 inline platform::InputEvent Press(int column, int row, int buttons = 1) {
@@ -102,13 +102,13 @@ inline platform::InputEvent MoveHeld(int column, int row, int buttons = 1) {
 }
 inline platform::InputEvent Char(uint8_t ch) {
   platform::InputEvent e;
-  e.key.ch = ch;
+  e.Key.Char = ch;
   return e;
 }
 inline platform::InputEvent Key(uint8_t scan, uint8_t shift = 0) {
   platform::InputEvent e;
-  e.key.scan = scan;
-  e.key.shift = shift;
+  e.Key.Scan = scan;
+  e.Key.Shift = shift;
   return e;
 }
 

@@ -65,7 +65,7 @@ class BrowseListTest : public UiTest {
     BrowseList(kX1, kY1, kX2, kY2, "Lista", 2, 1, 15, std::ref(source), search, key);
     return key;
   }
-  int Beeps() const { return static_cast<int>(std::count(term->output.begin(), term->output.end(), '\a')); }
+  int Beeps() const { return static_cast<int>(std::count(term->Output.begin(), term->Output.end(), '\a')); }
 };
 
 TEST_F(BrowseListTest, PagingAndScrolling) {

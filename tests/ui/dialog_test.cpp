@@ -119,15 +119,15 @@ TEST_F(DialogTest, LayoutNumbers) {
   d.AddButton("~I~gen", 'I');
   d.AddButton("~N~em", 'N');
   d.Layout();
-  EXPECT_EQ(d.x1, 30);
-  EXPECT_EQ(d.x2, 51);
-  EXPECT_EQ(d.y1, 10);
-  EXPECT_EQ(d.y2, 16);
+  EXPECT_EQ(d.X1, 30);
+  EXPECT_EQ(d.X2, 51);
+  EXPECT_EQ(d.Y1, 10);
+  EXPECT_EQ(d.Y2, 16);
   EXPECT_EQ(d.ButtonOffset, 3);
-  EXPECT_EQ(d.Buttons[0]->x1, 33);
-  EXPECT_EQ(d.Buttons[1]->x1, 42);
-  EXPECT_EQ(d.Buttons[1]->x2, 47);
-  EXPECT_EQ(d.Buttons[1]->y1, 14);
+  EXPECT_EQ(d.Buttons[0]->X1, 33);
+  EXPECT_EQ(d.Buttons[1]->X1, 42);
+  EXPECT_EQ(d.Buttons[1]->X2, 47);
+  EXPECT_EQ(d.Buttons[1]->Y1, 14);
   EXPECT_EQ(d.Buttons[1]->Width, 6);
 
   Dialog many;
@@ -136,10 +136,10 @@ TEST_F(DialogTest, LayoutNumbers) {
   many.Layout();
   EXPECT_EQ(many.ButtonCount, 19);  // 19 x 4 = 76
   EXPECT_EQ(many.LineCount, 19);
-  EXPECT_EQ(many.x1, 1);
-  EXPECT_EQ(many.x2, 80);
-  EXPECT_EQ(many.y1, 1);
-  EXPECT_EQ(many.y2, 25);
+  EXPECT_EQ(many.X1, 1);
+  EXPECT_EQ(many.X2, 80);
+  EXPECT_EQ(many.Y1, 1);
+  EXPECT_EQ(many.Y2, 25);
 }
 
 TEST_F(DialogTest, DialogPicture) {

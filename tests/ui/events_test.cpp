@@ -103,7 +103,7 @@ TEST_F(EventsTest, KeyStrokeWhileAButtonIsHeldClearsTheButtonState) {
 
 TEST_F(EventsTest, KeysAndSpecialCodes) {
   platform::InputEvent brk;
-  brk.type = platform::InputEvent::kBreak;
+  brk.Type = platform::InputEvent::kBreak;
   time->At(0, Key(platform::scan::kF1));
   time->At(0, Key(platform::scan::kUp, platform::kAlt));    // swallowed
   time->At(0, Key(platform::scan::kDown, platform::kAlt));  // swallowed
@@ -126,7 +126,7 @@ TEST_F(EventsTest, KeysAndSpecialCodes) {
 
 TEST_F(EventsTest, BreakArrivingWithAKeyDoesNotLoseTheKey) {
   platform::InputEvent brk;
-  brk.type = platform::InputEvent::kBreak;
+  brk.Type = platform::InputEvent::kBreak;
   time->At(0, Char('a'));
   time->At(0, brk);
   time->Deliver();
@@ -243,9 +243,9 @@ TEST_F(WindowKeysTest, DraggingTheCornerMovesTheWindow) {
   time->At(50, Release(15, 8));
   time->At(50, Char('x'));
   EXPECT_EQ(Key(), 'x');
-  EXPECT_EQ(w->x1, 15);
-  EXPECT_EQ(w->y1, 8);
-  EXPECT_EQ(w->x2, 45);
+  EXPECT_EQ(w->X1, 15);
+  EXPECT_EQ(w->Y1, 8);
+  EXPECT_EQ(w->X2, 45);
   EXPECT_EQ(CharAt(15, 8), 0xC9);
 
   w->MakeFixed();
@@ -257,7 +257,7 @@ TEST_F(WindowKeysTest, DraggingTheCornerMovesTheWindow) {
   do k = Key();
   while (k == 1);
   EXPECT_EQ(k, 'y');
-  EXPECT_EQ(w->x1, 15);
+  EXPECT_EQ(w->X1, 15);
 }
 
 TEST_F(WindowKeysTest, ClickInsidePlacesTheCursor) {

@@ -22,7 +22,7 @@ class KeyBarTest : public UiTest {
   void Input(std::initializer_list<platform::InputEvent> events) {
     for (const auto& e : events) time->At(0, e);
   }
-  int Beeps() const { return static_cast<int>(std::count(term->output.begin(), term->output.end(), '\a')); }
+  int Beeps() const { return static_cast<int>(std::count(term->Output.begin(), term->Output.end(), '\a')); }
 };
 
 const platform::InputEvent kEnterKey = Char(keys::kEnter), kEscKey = Char(keys::kEsc);
@@ -47,8 +47,8 @@ TEST_F(KeyBarTest, ItemCaptionsMarkTheKeysLetter) {
     bar.AddItem(c.caption, c.key, nullptr);
     EXPECT_EQ(bar.Items->Caption, c.stored);
     EXPECT_EQ(bar.Items->Width, c.width);
-    EXPECT_EQ(bar.Items->x1, 1);
-    EXPECT_EQ(bar.Items->x2, c.width);
+    EXPECT_EQ(bar.Items->X1, 1);
+    EXPECT_EQ(bar.Items->X2, c.width);
   }
 }
 
@@ -56,7 +56,7 @@ TEST_F(KeyBarTest, ItemsFollowEachOtherAndDrawWithTheHotLetter) {
   KeyBar bar(25);
   bar.AddItem("Kilép"_cp, 'K', nullptr);
   bar.AddItem("F10 Tárol"_cp, keys::kF10, nullptr);
-  EXPECT_EQ(bar.Item(2)->x1, 7);
+  EXPECT_EQ(bar.Item(2)->X1, 7);
   EXPECT_EQ(bar.Item(2)->Prev, bar.Items);
   EXPECT_TRUE(bar.ItemKeys.test('K'));
   EXPECT_TRUE(bar.ItemKeys.test(keys::kF10));
@@ -76,17 +76,17 @@ TEST_F(KeyBarTest, CentreItems) {
   bar.AddItem("Egy"_cp, 'E', nullptr);   // width 4
   bar.AddItem("Kettő"_cp, 'K', nullptr); // width 6
   bar.CentreItems(1, 80);                // 1 + 40 - 5
-  EXPECT_EQ(bar.Items->x1, 36);
-  EXPECT_EQ(bar.Item(2)->x1, 40);
-  EXPECT_EQ(bar.x1, 36);
-  EXPECT_EQ(bar.x2, 45);
+  EXPECT_EQ(bar.Items->X1, 36);
+  EXPECT_EQ(bar.Item(2)->X1, 40);
+  EXPECT_EQ(bar.X1, 36);
+  EXPECT_EQ(bar.X2, 45);
   bar.CentreItems(1, 80);  // again: the same place
-  EXPECT_EQ(bar.Items->x1, 36);
+  EXPECT_EQ(bar.Items->X1, 36);
   bar.CentreItems(1, 4);  // never left of column 1
-  EXPECT_EQ(bar.Items->x1, 1);
+  EXPECT_EQ(bar.Items->X1, 1);
   KeyBar empty(23);
   empty.CentreItems(10, 20);
-  EXPECT_EQ(empty.x1, 1);
+  EXPECT_EQ(empty.X1, 1);
 }
 
 int firstCalls = 0, secondCalls = 0;

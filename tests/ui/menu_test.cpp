@@ -20,10 +20,10 @@ const platform::InputEvent kUpKey = Key(platform::scan::kUp), kDownKey = Key(pla
 int winX1, winY1, winX2, winY2;
 void NoteWindow() {
   if (!TopWindow) return;
-  winX1 = TopWindow->x1;
-  winY1 = TopWindow->y1;
-  winX2 = TopWindow->x2;
-  winY2 = TopWindow->y2;
+  winX1 = TopWindow->X1;
+  winY1 = TopWindow->Y1;
+  winX2 = TopWindow->X2;
+  winY2 = TopWindow->Y2;
 }
 
 class MenuTest : public UiTest {
@@ -37,7 +37,7 @@ class MenuTest : public UiTest {
     BeforeWaitHook = nullptr;
     UiTest::TearDown();
   }
-  int Beeps() const { return static_cast<int>(std::count(term->output.begin(), term->output.end(), '\a')); }
+  int Beeps() const { return static_cast<int>(std::count(term->Output.begin(), term->Output.end(), '\a')); }
   void Input(const std::vector<platform::InputEvent>& events) {
     for (const auto& e : events) time->At(10, e);
   }

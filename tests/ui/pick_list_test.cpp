@@ -22,7 +22,7 @@ struct Seen {
 } seen;
 void NoteWindow() {
   if (!TopWindow) return;
-  seen = {TopWindow->x1, TopWindow->y1, TopWindow->x2, TopWindow->y2, TopWindow->VBar != 0,
+  seen = {TopWindow->X1, TopWindow->Y1, TopWindow->X2, TopWindow->Y2, TopWindow->VBar != 0,
           TopWindow->HBar != 0};
 }
 

@@ -154,13 +154,13 @@ TEST_F(WindowTest, MoveToRefusesPositionsOffTheScreen) {
   } refused[] = {{0, 5}, {5, 0}, {61, 5}, {10, 19}, {81, 1}, {-3, 2}};
   for (auto p : refused) {
     w.MoveTo(p.x, p.y);
-    EXPECT_EQ(w.x1, 10) << p.x << "," << p.y;
-    EXPECT_EQ(w.y1, 5);
+    EXPECT_EQ(w.X1, 10) << p.x << "," << p.y;
+    EXPECT_EQ(w.Y1, 5);
     EXPECT_EQ(Screen(), drawn);
   }
   w.MoveTo(60, 18);  // exactly to the corner is fine
-  EXPECT_EQ(w.x2, 80);
-  EXPECT_EQ(w.y2, 25);
+  EXPECT_EQ(w.X2, 80);
+  EXPECT_EQ(w.Y2, 25);
 }
 
 TEST_F(WindowTest, MoveToCarriesTheImageAndRestoresWhatWasUnder) {
@@ -172,14 +172,14 @@ TEST_F(WindowTest, MoveToCarriesTheImageAndRestoresWhatWasUnder) {
   w.Draw();
   WriteAt(2, 3, "szoveg", 0x1F);
   console::SetCursorPos(4, 2);
-  const uint64_t writes = term->writeCalls;
+  const uint64_t writes = term->WriteCalls;
   w.MoveTo(15, 8);
-  EXPECT_EQ(term->writeCalls, writes + 1);  // shown in one refresh
+  EXPECT_EQ(term->WriteCalls, writes + 1);  // shown in one refresh
   EXPECT_EQ(Row(8 + 3, 16 + 1, 16 + 6), "szoveg");
   EXPECT_EQ(CharAt(15, 8), 0xC9);
   EXPECT_EQ(console::CursorColumn(), 4);
   EXPECT_EQ(console::CursorRow(), 2);
-  EXPECT_EQ(console::WindowRect().left, 16);
+  EXPECT_EQ(console::WindowRect().Left, 16);
   // What the old place covered is back (outside the new rectangle).
   EXPECT_EQ(platform::CellAt(5, 10), screen0[4 * 80 + 9]);
   w.Done();
@@ -317,7 +317,7 @@ TEST_F(WindowTest, SavedRows) {
   EXPECT_EQ(Screen(), screen0);
 
   ShowRowMessage(30, "Uzenet", 0x4E, saved);  // the row is clipped to 25
-  EXPECT_EQ(saved->row, 25);
+  EXPECT_EQ(saved->Row, 25);
   EXPECT_EQ(Row(25, 37, 42), "Uzenet");  // 1 + (80 - 1 - 6) div 2
   EXPECT_EQ(AttrAt(37, 25), 0x4E);
   EXPECT_EQ(AttrAt(43, 25), platform::CellAttr(screen0[24 * 80 + 42]));
@@ -351,15 +351,15 @@ TEST_F(WindowTest, GrowWindow) {
     console::SetTextWindow(c.l, c.t, c.r, c.b);
     GrowWindow();
     const auto r = console::WindowRect();
-    EXPECT_EQ(r.left, c.el);
-    EXPECT_EQ(r.top, c.et);
-    EXPECT_EQ(r.right, c.er);
-    EXPECT_EQ(r.bottom, c.eb);
+    EXPECT_EQ(r.Left, c.el);
+    EXPECT_EQ(r.Top, c.et);
+    EXPECT_EQ(r.Right, c.er);
+    EXPECT_EQ(r.Bottom, c.eb);
   }
   console::SetTextWindow(70, 20, 79, 25);
   GrowWindowForShadow();
-  EXPECT_EQ(console::WindowRect().right, 80);
-  EXPECT_EQ(console::WindowRect().bottom, 25);
+  EXPECT_EQ(console::WindowRect().Right, 80);
+  EXPECT_EQ(console::WindowRect().Bottom, 25);
 }
 
 TEST_F(WindowTest, ColourSchemeFollowsTheBaseColour) {
