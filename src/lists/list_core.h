@@ -66,7 +66,8 @@ class ListSource {
   virtual bool Resume(int32_t n, const std::string& key) { return Position(n, key); }
   // The next / previous item that passes becomes current (taken); false
   // when there is none, and the current item is the one the step started
-  // from.
+  // from. The item buffer then holds whatever the step read last (an item
+  // the filter hid, or one that went meanwhile), not the current item.
   virtual bool NextItem() = 0;
   virtual bool PrevItem() = 0;
   // Before the first / after the last item: NextItem / PrevItem then give

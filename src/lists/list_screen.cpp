@@ -158,14 +158,26 @@ class ListScreen {
     return FillFrom(2);
   }
 
-  // The current item is the first of a page that ends as late as possible:
-  // steps back R - 1 more items (as far as there are any), then fills from
-  // the top; the highlight goes to the last row filled.
+  // The current item, just read, ends a page that ends as late as possible:
+  // the rows above it take the R - 1 items before it (as far as there are
+  // any); with fewer, the rows move up to row 1 and the rows below take the
+  // items after it. The highlight goes to the last row filled. Every row is
+  // formatted right after the step that read its item, as the step that
+  // finds nothing leaves another item in the buffer.
   void PageEndingAtCurrent() {
     EmptyAll();
-    for (int i = 1; i < r_; ++i)
-      if (!src_.PrevItem()) break;
-    highRow_ = static_cast<int16_t>(FillFromTop());
+    TakeCurrent(r_);
+    int top = r_;
+    while (top > 1 && src_.PrevItem()) TakeCurrent(--top);
+    int last = r_;
+    if (top > 1) {
+      for (int r = top; r <= r_; ++r) slots_[r - top + 1] = std::move(slots_[r]);
+      last = r_ - top + 1;
+      for (int r = last + 1; r <= r_; ++r) EmptySlot(r);
+      const Slot& end = slots_[last];
+      if (src_.Resume(end.ItemNo, end.ItemKey)) last = FillFrom(last + 1);
+    }
+    highRow_ = static_cast<int16_t>(last);
   }
 
   // --- Starting and the empty list ---------------------------------------------

@@ -96,6 +96,8 @@ TEST_F(ListRecordsTest, KeysRangesAndFilters) {
        kEsc},
       {"every second hidden, in a range", "K001", "K001", 2, 0, "", 1, {kPgDn, kEsc},
        Numbers(10, 18, 2), 1, 10, kEsc},
+      {"every second hidden, PgUp to the top", "", "", 2, 12, "K0012", 1, {kPgUp, kEsc},
+       Numbers(2, 20, 2), 10, 20, kEsc},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
