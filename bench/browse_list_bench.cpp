@@ -26,9 +26,9 @@ int waits = 0;
 constexpr int kPages = 100;
 
 struct Figures {
-  double firstMs = 0, pagesMs = 0;
-  int64_t firstCalls = 0, pagesCalls = 0;
-  Clock::time_point pagesStart;
+  double FirstMs = 0, PagesMs = 0;
+  int64_t FirstCalls = 0, PagesCalls = 0;
+  Clock::time_point PagesStart;
 } figures;
 
 std::string EntryText(int32_t i) {
@@ -50,13 +50,13 @@ void Key(uint8_t scan, uint8_t ch) {
 void AtWait() {
   const auto now = Clock::now();
   if (waits == 0) {
-    figures.firstMs = std::chrono::duration<double, std::milli>(now - started).count();
-    figures.firstCalls = source->Calls;
-    figures.pagesStart = now;
+    figures.FirstMs = std::chrono::duration<double, std::milli>(now - started).count();
+    figures.FirstCalls = source->Calls;
+    figures.PagesStart = now;
   }
   if (waits == kPages) {
-    figures.pagesMs = std::chrono::duration<double, std::milli>(now - figures.pagesStart).count();
-    figures.pagesCalls = source->Calls - figures.firstCalls;
+    figures.PagesMs = std::chrono::duration<double, std::milli>(now - figures.PagesStart).count();
+    figures.PagesCalls = source->Calls - figures.FirstCalls;
     Key(platform::scan::kEsc, 27);
   } else {
     Key(platform::scan::kPgDn, 0);
@@ -93,8 +93,8 @@ int main() {
     Figures b = Measure(entries);
     for (int i = 0; i < 4; ++i) {
       const Figures f = Measure(entries);
-      b.firstMs = std::min(b.firstMs, f.firstMs);
-      b.pagesMs = std::min(b.pagesMs, f.pagesMs);
+      b.FirstMs = std::min(b.FirstMs, f.FirstMs);
+      b.PagesMs = std::min(b.PagesMs, f.PagesMs);
     }
     return b;
   };
@@ -104,13 +104,13 @@ int main() {
   std::printf("%-14s %12s %12s %14s %14s\n", "entries", "first ms", "first calls", "100 PgDn ms",
               "100 PgDn calls");
   auto row = [](const char* name, const Figures& f) {
-    std::printf("%-14s %12.3f %12lld %14.3f %14lld\n", name, f.firstMs, (long long)f.firstCalls,
-                f.pagesMs, (long long)f.pagesCalls);
+    std::printf("%-14s %12.3f %12lld %14.3f %14lld\n", name, f.FirstMs, (long long)f.FirstCalls,
+                f.PagesMs, (long long)f.PagesCalls);
   };
   row("10,000", small);
   row("1,000,000", large);
-  std::printf("%-14s %12.2f %12.2f %14.2f %14.2f\n", "ratio", large.firstMs / small.firstMs,
-              double(large.firstCalls) / double(small.firstCalls), large.pagesMs / small.pagesMs,
-              double(large.pagesCalls) / double(small.pagesCalls));
+  std::printf("%-14s %12.2f %12.2f %14.2f %14.2f\n", "ratio", large.FirstMs / small.FirstMs,
+              double(large.FirstCalls) / double(small.FirstCalls), large.PagesMs / small.PagesMs,
+              double(large.PagesCalls) / double(small.PagesCalls));
   return 0;
 }

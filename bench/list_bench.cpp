@@ -84,12 +84,12 @@ void Format(std::string& line, int, int16_t&, void* item, int32_t itemNo) {
 }
 
 struct Figures {
-  double openMs = 0;
-  int openReads = 0;
-  double pageMicros = 0;
-  double recordsPerPage = 0;
-  double callsPerPage = 0;
-  int32_t lastItem = 0;
+  double OpenMs = 0;
+  int OpenReads = 0;
+  double PageMicros = 0;
+  double RecordsPerPage = 0;
+  double CallsPerPage = 0;
+  int32_t LastItem = 0;
 };
 
 // One list run over the files with the given keys pending.
@@ -136,8 +136,8 @@ Figures Measure(const std::string& folder, int records) {
   filterCalls = 0;
   double t = Now();
   RunList(d, ix, std::string(1, static_cast<char>(console::keys::kEsc)), item, key);
-  f.openMs = (Now() - t) * 1000;
-  f.openReads = filterCalls;
+  f.OpenMs = (Now() - t) * 1000;
+  f.OpenReads = filterCalls;
 
   filterCalls = 0;
   platform::ResetSyscallCounts();
@@ -146,10 +146,10 @@ Figures Measure(const std::string& folder, int records) {
   t = Now();
   RunList(d, ix, keys, item, key);
   const double seconds = Now() - t;
-  f.pageMicros = seconds * 1e6 / kPages;
-  f.recordsPerPage = double(filterCalls) / kPages;
-  f.callsPerPage = double(platform::CurrentSyscallCounts().Total()) / kPages;
-  f.lastItem = item;
+  f.PageMicros = seconds * 1e6 / kPages;
+  f.RecordsPerPage = double(filterCalls) / kPages;
+  f.CallsPerPage = double(platform::CurrentSyscallCounts().Total()) / kPages;
+  f.LastItem = item;
   engine::CloseIndex(ix);
   engine::CloseDataFile(d);
   return f;
@@ -182,15 +182,15 @@ int main(int argc, char** argv) {
   std::printf("\n%-10s %10s %12s %14s %14s %12s\n", "records", "open ms", "open reads",
               "records/page", "calls/page", "us/page");
   for (const auto& [n, f] : {std::pair{small, a}, std::pair{large, b}}) {
-    std::printf("%-10d %10.2f %12d %14.1f %14.1f %12.1f\n", n, f.openMs, f.openReads,
-                f.recordsPerPage, f.callsPerPage, f.pageMicros);
+    std::printf("%-10d %10.2f %12d %14.1f %14.1f %12.1f\n", n, f.OpenMs, f.OpenReads,
+                f.RecordsPerPage, f.CallsPerPage, f.PageMicros);
   }
   std::printf("%-10s %10.2f %12.2f %14.2f %14.2f %12.2f   (large / small)\n", "ratio",
-              b.openMs / a.openMs, double(b.openReads) / a.openReads,
-              b.recordsPerPage / a.recordsPerPage, b.callsPerPage / a.callsPerPage,
-              b.pageMicros / a.pageMicros);
-  std::printf("last item after %d pages: %d and %d (expected %d)\n", kPages, a.lastItem,
-              b.lastItem, kPages * 20 + 1);
+              b.OpenMs / a.OpenMs, double(b.OpenReads) / a.OpenReads,
+              b.RecordsPerPage / a.RecordsPerPage, b.CallsPerPage / a.CallsPerPage,
+              b.PageMicros / a.PageMicros);
+  std::printf("last item after %d pages: %d and %d (expected %d)\n", kPages, a.LastItem,
+              b.LastItem, kPages * 20 + 1);
   std::error_code ec;
   std::filesystem::remove_all(folder, ec);
   return 0;

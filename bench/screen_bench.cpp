@@ -14,8 +14,8 @@ namespace {
 platform::HeadlessTerminal* term;
 
 struct Figure {
-  uint64_t bytes, writes;
-  double micros;
+  uint64_t Bytes, Writes;
+  double Micros;
 };
 
 template <typename F>
@@ -29,10 +29,10 @@ Figure Measure(F change, int repeat = 200) {
     const auto t0 = std::chrono::steady_clock::now();
     platform::RefreshScreen();
     total += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
-    f.bytes = term->Output.size();
-    f.writes = term->WriteCalls - w0;
+    f.Bytes = term->Output.size();
+    f.Writes = term->WriteCalls - w0;
   }
-  f.micros = total / repeat;
+  f.Micros = total / repeat;
   return f;
 }
 
@@ -48,8 +48,8 @@ void FillDesktop(int seed) {
 
 void Print(const char* name, const Figure& f, const Figure& full) {
   std::printf("%-34s %8llu bytes %3llu write(s) %8.1f us   %6.3f x full repaint bytes\n", name,
-              static_cast<unsigned long long>(f.bytes), static_cast<unsigned long long>(f.writes),
-              f.micros, full.bytes ? double(f.bytes) / double(full.bytes) : 0.0);
+              static_cast<unsigned long long>(f.Bytes), static_cast<unsigned long long>(f.Writes),
+              f.Micros, full.Bytes ? double(f.Bytes) / double(full.Bytes) : 0.0);
 }
 
 }  // namespace
@@ -93,5 +93,5 @@ int main() {
   Print("one cell changed", one, full);
   Print("nothing changed", none, full);
   Print("a 31 x 5 dialog opened", dialog, full);
-  return none.bytes == 0 ? 0 : 1;
+  return none.Bytes == 0 ? 0 : 1;
 }

@@ -88,15 +88,15 @@ long MakeFiles(int records) {
 }
 
 struct Figures {
-  double seconds = 0;
-  long hits = 0;
-  uint64_t calls = 0;
+  double Seconds = 0;
+  long Hits = 0;
+  uint64_t Calls = 0;
 };
 
 void Print(const char* what, const Figures& f, int records) {
   std::printf("%-28s %8.3f s  %12.0f records/s  %6.2f calls/1000 records  %ld hits\n", what,
-              f.seconds, records / f.seconds, 1000.0 * static_cast<double>(f.calls) / records,
-              f.hits);
+              f.Seconds, records / f.Seconds, 1000.0 * static_cast<double>(f.Calls) / records,
+              f.Hits);
 }
 
 }  // namespace
@@ -129,9 +129,9 @@ int main(int argc, char** argv) {
     maint::ScanCache cache(file);
     auto test = [](std::span<const uint8_t> r, int32_t) { return maint::RecordMatches(r); };
     for (int32_t n = maint::NextHit(cache, 0, test); n > 0; n = maint::NextHit(cache, n, test))
-      ++pass.hits;
-    pass.seconds = Now() - t0;
-    pass.calls = platform::CurrentSyscallCounts().Total();
+      ++pass.Hits;
+    pass.Seconds = Now() - t0;
+    pass.Calls = platform::CurrentSyscallCounts().Total();
   }
   Print("scan, one pass", pass, records);
 
@@ -144,9 +144,9 @@ int main(int argc, char** argv) {
     int32_t n = 0;
     for (bool more = maint::FirstMatch(file, kPattern, kNameAt, kNameLen, record, n); more;
          more = maint::NextMatch(file, kPattern, kNameAt, kNameLen, record, n))
-      ++each.hits;
-    each.seconds = Now() - t0;
-    each.calls = platform::CurrentSyscallCounts().Total();
+      ++each.Hits;
+    each.Seconds = Now() - t0;
+    each.Calls = platform::CurrentSyscallCounts().Total();
   }
   Print("FirstMatch / NextMatch", each, records);
   engine::CloseDataFile(file);
@@ -156,14 +156,14 @@ int main(int argc, char** argv) {
   {
     const double t0 = Now();
     FILE* p = popen((std::string("grep -c -i -F ") + kPattern + " srch.txt").c_str(), "r");
-    if (p && std::fscanf(p, "%ld", &grep.hits) != 1) grep.hits = -1;
+    if (p && std::fscanf(p, "%ld", &grep.Hits) != 1) grep.Hits = -1;
     if (p) pclose(p);
-    grep.seconds = Now() - t0;
+    grep.Seconds = Now() - t0;
   }
   std::printf("%-28s %8.3f s  %12.0f records/s  (whole process)  %ld lines\n", "grep -c -i -F",
-              grep.seconds, records / grep.seconds, grep.hits);
-  std::printf("scan / grep time: %.2f\n", pass.seconds / grep.seconds);
-  const bool agree = pass.hits == grep.hits && each.hits == grep.hits;
+              grep.Seconds, records / grep.Seconds, grep.Hits);
+  std::printf("scan / grep time: %.2f\n", pass.Seconds / grep.Seconds);
+  const bool agree = pass.Hits == grep.Hits && each.Hits == grep.Hits;
   std::printf("hit counts %s\n", agree ? "agree" : "DIFFER");
   std::filesystem::remove_all(folder);
   return agree ? 0 : 1;

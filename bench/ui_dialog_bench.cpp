@@ -39,7 +39,7 @@ void AnswerWhenDrawn() {
 }
 
 struct Figures {
-  uint64_t open, close, openWrites, closeWrites;
+  uint64_t Open, Close, OpenWrites, CloseWrites;
 };
 
 Figures MeasurePrompt(const std::string& text, const char* buttons) {
@@ -90,10 +90,10 @@ int main() {
     std::printf("%-40s %6llu bytes %3llu write(s)  %6.3f x full repaint\n", name,
                 (unsigned long long)bytes, (unsigned long long)writes, double(bytes) / double(full));
   };
-  row("Prompt (1 line, Igen/Nem): open", small.open, small.openWrites);
-  row("Prompt (1 line, Igen/Nem): close", small.close, small.closeWrites);
-  row("Prompt (8 lines, 3 buttons): open", large.open, large.openWrites);
-  row("Prompt (8 lines, 3 buttons): close", large.close, large.closeWrites);
+  row("Prompt (1 line, Igen/Nem): open", small.Open, small.OpenWrites);
+  row("Prompt (1 line, Igen/Nem): close", small.Close, small.CloseWrites);
+  row("Prompt (8 lines, 3 buttons): open", large.Open, large.OpenWrites);
+  row("Prompt (8 lines, 3 buttons): close", large.Close, large.CloseWrites);
   row("Window moved one column", move, moveWrites);
   return 0;
 }

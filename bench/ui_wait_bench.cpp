@@ -149,10 +149,10 @@ bool Measure(Way way, int seconds, double& cpu, double& wall, int& idle) {
 int main(int argc, char** argv) {
   const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
   struct Row {
-    const char* name;
-    Way way;
-    double cpu = 0, wall = 0;
-    int idle = 0;
+    const char* Name;
+    Way Way;
+    double Cpu = 0, Wall = 0;
+    int Idle = 0;
   } rows[] = {
       {"ReadKey", Way::kReadKey},
       {"ReadKey with a window on top", Way::kWindowGetKey},
@@ -160,17 +160,17 @@ int main(int argc, char** argv) {
       {"1 ms sleep polling", Way::kSleepPolling},
   };
   for (Row& r : rows) {
-    if (!Measure(r.way, seconds, r.cpu, r.wall, r.idle)) {
-      std::fprintf(stderr, "%s: measurement failed\n", r.name);
+    if (!Measure(r.Way, seconds, r.Cpu, r.Wall, r.Idle)) {
+      std::fprintf(stderr, "%s: measurement failed\n", r.Name);
       return 1;
     }
   }
-  const double base = rows[3].cpu;
+  const double base = rows[3].Cpu;
   std::printf("Waiting %d s for a key on a pseudo-terminal:\n", seconds);
   for (const Row& r : rows)
-    std::printf("%-32s cpu %8.4f s  wall %6.2f s  %7.3f %% of a core  %6.3f x polling%s\n", r.name,
-                r.cpu, r.wall, 100.0 * r.cpu / r.wall, base > 0 ? r.cpu / base : 0.0,
-                r.way == Way::kReadKeyIdleHook ? (" (" + std::to_string(r.idle) + " idle calls)").c_str()
+    std::printf("%-32s cpu %8.4f s  wall %6.2f s  %7.3f %% of a core  %6.3f x polling%s\n", r.Name,
+                r.Cpu, r.Wall, 100.0 * r.Cpu / r.Wall, base > 0 ? r.Cpu / base : 0.0,
+                r.Way == Way::kReadKeyIdleHook ? (" (" + std::to_string(r.Idle) + " idle calls)").c_str()
                                                : "");
   return 0;
 }

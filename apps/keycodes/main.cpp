@@ -37,7 +37,7 @@ constexpr int kLastLogRow = 22;
 constexpr std::array<uint8_t, 8> kDoubleFrame = {0xC9, 0xC8, 0xBB, 0xBC, 0xCD, 0xCD, 0xBA, 0xBA};
 
 struct Shown {
-  std::string line;
+  std::string Line;
 };
 
 std::deque<std::string> lines;

@@ -58,13 +58,13 @@ const char* const kSection[] = {
 };
 
 struct Customer {
-  const char* kod;
-  const char* nev;
-  const char* varos;
-  double osszeg;
-  const char* datum;
-  char aktiv;
-  int db;
+  const char* Kod;
+  const char* Nev;
+  const char* Varos;
+  double Osszeg;
+  const char* Datum;
+  char Aktiv;
+  int Db;
 };
 const Customer kCustomers[] = {
     {"A001", "Kovács Béla", "Pécs", 12345.5, "20240115", 'I', 3},
@@ -83,13 +83,13 @@ void AddSamples(maint::MaintContext& c) {
   std::vector<uint8_t> work(static_cast<size_t>(c.WorkLen));
   for (const Customer& k : kCustomers) {
     maint::ClearWorkRecord(c.Fields, work);
-    maint::StoreEditText(c.Fields[0], k.kod, work);
-    maint::StoreEditText(c.Fields[1], platform::Utf8ToCp852(k.nev), work);
-    maint::StoreEditText(c.Fields[2], platform::Utf8ToCp852(k.varos), work);
-    maint::PutExtended(work.data() + c.Fields[3].WorkPos - 1, k.osszeg);
-    maint::StoreEditText(c.Fields[4], k.datum, work);
-    maint::StoreEditText(c.Fields[5], std::string(1, k.aktiv), work);
-    const auto v = static_cast<uint16_t>(static_cast<int16_t>(k.db));
+    maint::StoreEditText(c.Fields[0], k.Kod, work);
+    maint::StoreEditText(c.Fields[1], platform::Utf8ToCp852(k.Nev), work);
+    maint::StoreEditText(c.Fields[2], platform::Utf8ToCp852(k.Varos), work);
+    maint::PutExtended(work.data() + c.Fields[3].WorkPos - 1, k.Osszeg);
+    maint::StoreEditText(c.Fields[4], k.Datum, work);
+    maint::StoreEditText(c.Fields[5], std::string(1, k.Aktiv), work);
+    const auto v = static_cast<uint16_t>(static_cast<int16_t>(k.Db));
     work[static_cast<size_t>(c.Fields[6].WorkPos - 1)] = static_cast<uint8_t>(v);
     work[static_cast<size_t>(c.Fields[6].WorkPos)] = static_cast<uint8_t>(v >> 8);
     maint::StoreNewRecordQuiet(work, false);

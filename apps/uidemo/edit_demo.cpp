@@ -29,13 +29,13 @@ namespace keys = console::keys;
 namespace {
 
 struct DemoField {
-  const char* logName;
-  std::string label;
-  char kind;
-  int width;
-  int decimals;
-  std::string picture;
-  std::string value;  // stored form
+  const char* LogName;
+  std::string Label;
+  char Kind;
+  int Width;
+  int Decimals;
+  std::string Picture;
+  std::string Value;  // stored form
 };
 
 constexpr int kFieldColumn = 15;
@@ -51,7 +51,7 @@ std::vector<DemoField> MakeFields() {
 
 void DrawField(const DemoField& f, int row) {
   ui::WriteAt(kFieldColumn, row,
-              maint::DisplayText(f.value, f.kind, f.width, f.decimals, false, f.picture),
+              maint::DisplayText(f.Value, f.Kind, f.Width, f.Decimals, false, f.Picture),
               console::GetTextAttr());
 }
 
@@ -66,7 +66,7 @@ void EditDemo() {
   window.Draw();
   std::vector<DemoField> fields = MakeFields();
   for (size_t i = 0; i < fields.size(); ++i) {
-    ui::WriteAt(2, static_cast<int>(i) + 2, fields[i].label, 0x1F);
+    ui::WriteAt(2, static_cast<int>(i) + 2, fields[i].Label, 0x1F);
     DrawField(fields[i], static_cast<int>(i) + 2);
   }
   ui::WriteAt(2, 7, "Enter, Tab, Le: következő   Fel: előző"_cp, 0x1B);
@@ -81,7 +81,7 @@ void EditDemo() {
   uint8_t key = 0;
   for (;;) {
     DemoField& f = fields[static_cast<size_t>(current)];
-    maint::EditField(f.value, f.kind, f.width, f.decimals, false, f.picture, kFieldColumn,
+    maint::EditField(f.Value, f.Kind, f.Width, f.Decimals, false, f.Picture, kFieldColumn,
                      current + 2, exits, key);
     if (key == keys::kEsc || key == keys::kF10) break;
     current = (current + (key == keys::kUp ? count - 1 : 1)) % count;
@@ -91,10 +91,10 @@ void EditDemo() {
   if (key == keys::kF10) password = maint::AskPassword(0, 0, "TITOK") ? "1" : "0";
   std::string line = "edit " + std::to_string(key);
   for (const DemoField& f : fields)
-    line += std::string(" ") + f.logName + "=" + text::TrimRight(text::HungarianToUtf8(f.value));
+    line += std::string(" ") + f.LogName + "=" + text::TrimRight(text::HungarianToUtf8(f.Value));
   line += " jelszo=" + password;
   window.Done();
-  ShowResult(text::TrimRight(fields[0].value).substr(0, 30) + " / jelszó: "_cp + password, line);
+  ShowResult(text::TrimRight(fields[0].Value).substr(0, 30) + " / jelszó: "_cp + password, line);
 }
 
 }  // namespace demo

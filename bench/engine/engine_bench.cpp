@@ -81,9 +81,9 @@ void RecordFor(int i, uint8_t* rec) {
 
 // The results that a child hands back through its pipe.
 struct Result {
-  double seconds[kWorkloads] = {};
-  platform::SyscallCounts calls[kWorkloads];  // the engine's, per workload
-  long checksum = 0;  // records seen in W3, to check both sides did the work
+  double Seconds[kWorkloads] = {};
+  platform::SyscallCounts Calls[kWorkloads];  // the engine's, per workload
+  long Checksum = 0;  // records seen in W3, to check both sides did the work
 };
 
 // Measures one workload of the engine: its time and its system calls.
@@ -91,8 +91,8 @@ class Span {
  public:
   Span() : calls_(platform::CurrentSyscallCounts()), start_(Now()) {}
   void End(Result& r, int w) const {
-    r.seconds[w] = Now() - start_;
-    r.calls[w] = platform::CurrentSyscallCounts() - calls_;
+    r.Seconds[w] = Now() - start_;
+    r.Calls[w] = platform::CurrentSyscallCounts() - calls_;
   }
 
  private:
@@ -166,7 +166,7 @@ Result EngineW1toW4(const std::vector<int>& lookups) {
     engine::ReadRecord(d, r, rec.data());
     if (k < last) _exit(6);
     last = k;
-    ++res.checksum;
+    ++res.Checksum;
   }
   w3.End(res, 2);
 
@@ -234,7 +234,7 @@ Result SqliteW1toW4(const std::vector<int>& lookups) {
   sqlite3* db = OpenDb();
   double t = Now();
   SqliteAdd(db, 0, records, 1);
-  res.seconds[0] = Now() - t;
+  res.Seconds[0] = Now() - t;
 
   sqlite3_stmt* sel = nullptr;
   Check(sqlite3_prepare_v2(db, "SELECT v FROM t WHERE k = ?", -1, &sel, nullptr), db, "prep");
@@ -247,7 +247,7 @@ Result SqliteW1toW4(const std::vector<int>& lookups) {
     if (std::memcmp(rec.data() + 8, keys[static_cast<size_t>(i)].data(), kKeyLen) != 0) _exit(5);
     sqlite3_reset(sel);
   }
-  res.seconds[1] = Now() - t;
+  res.Seconds[1] = Now() - t;
   sqlite3_finalize(sel);
 
   sqlite3_stmt* all = nullptr;
@@ -255,9 +255,9 @@ Result SqliteW1toW4(const std::vector<int>& lookups) {
   t = Now();
   while (sqlite3_step(all) == SQLITE_ROW) {
     std::memcpy(rec.data(), sqlite3_column_blob(all, 1), kRecLen);
-    ++res.checksum;
+    ++res.Checksum;
   }
-  res.seconds[2] = Now() - t;
+  res.Seconds[2] = Now() - t;
   sqlite3_finalize(all);
 
   sqlite3_stmt* del = nullptr;
@@ -269,7 +269,7 @@ Result SqliteW1toW4(const std::vector<int>& lookups) {
     if (sqlite3_changes(db) != 1) _exit(7);
     sqlite3_reset(del);
   }
-  res.seconds[3] = Now() - t;
+  res.Seconds[3] = Now() - t;
   sqlite3_finalize(del);
   sqlite3_close(db);
   return res;
@@ -366,7 +366,7 @@ double Concurrent(bool useEngine, long& peakKiB, platform::SyscallCounts& calls)
   close(go[1]);  // all start
   for (int w = 0; w < kWriters; ++w) {
     const Result r = Collect(pids[w], fds[w], peakKiB);
-    calls = calls + r.calls[4];
+    calls = calls + r.Calls[4];
   }
   return Now() - t;
 }
@@ -433,16 +433,16 @@ int main(int argc, char** argv) {
   Result eng = Collect(pid, fd, engPeak);
   pid = Spawn([&] { return SqliteW1toW4(lookups); }, fd);
   Result sql = Collect(pid, fd, sqlPeak);
-  if (eng.checksum != records || sql.checksum != records) {
-    std::fprintf(stderr, "W3 saw %ld (engine) and %ld (SQLite) records\n", eng.checksum,
-                 sql.checksum);
+  if (eng.Checksum != records || sql.Checksum != records) {
+    std::fprintf(stderr, "W3 saw %ld (engine) and %ld (SQLite) records\n", eng.Checksum,
+                 sql.Checksum);
     return 1;
   }
   long engPeak5 = 0, sqlPeak5 = 0;
-  eng.seconds[4] = Concurrent(true, engPeak5, eng.calls[4]);
+  eng.Seconds[4] = Concurrent(true, engPeak5, eng.Calls[4]);
   const long engCount = CountEngineRecords();
   platform::SyscallCounts none;
-  sql.seconds[4] = Concurrent(false, sqlPeak5, none);
+  sql.Seconds[4] = Concurrent(false, sqlPeak5, none);
   const long sqlCount = CountSqliteRecords();
   if (engCount != records || sqlCount != records) {
     std::fprintf(stderr, "W5 left %ld (engine) and %ld (SQLite) records\n", engCount, sqlCount);
@@ -456,16 +456,16 @@ int main(int argc, char** argv) {
   std::printf("%-24s %10s %10s %12s %12s %8s\n", "workload", "engine s", "SQLite s",
               "engine op/s", "SQLite op/s", "ratio");
   for (int w = 0; w < kWorkloads; ++w) {
-    std::printf("%-24s %10.3f %10.3f %12.0f %12.0f %8.2f\n", names[w], eng.seconds[w],
-                sql.seconds[w], ops[w] / eng.seconds[w], ops[w] / sql.seconds[w],
-                eng.seconds[w] / sql.seconds[w]);
+    std::printf("%-24s %10.3f %10.3f %12.0f %12.0f %8.2f\n", names[w], eng.Seconds[w],
+                sql.Seconds[w], ops[w] / eng.Seconds[w], ops[w] / sql.Seconds[w],
+                eng.Seconds[w] / sql.Seconds[w]);
   }
   std::printf("ratio = engine time / SQLite time (below 1: the engine is faster)\n");
   std::printf("system calls per operation (engine, platform counters)\n");
   std::printf("%-24s %8s %10s %11s %12s %7s %7s\n", "workload", "total", "transfers",
               "lock calls", "lock tests", "sizes", "others");
   for (int w = 0; w < kWorkloads; ++w) {
-    const platform::SyscallCounts& c = eng.calls[w];
+    const platform::SyscallCounts& c = eng.Calls[w];
     const double n = ops[w];
     std::printf("%-24s %8.1f %10.1f %11.1f %12.1f %7.1f %7.1f\n", names[w], c.Total() / n,
                 c.Transfers() / n, c.LockCalls() / n, c.LockTests / n, c.Sizes / n,

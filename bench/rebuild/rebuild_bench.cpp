@@ -78,9 +78,9 @@ std::vector<uint8_t> RecordOf(int n) {
 }
 
 struct Result {
-  double seconds = 0;
-  double phase[4] = {};
-  long entries = 0;
+  double Seconds = 0;
+  double Phase[4] = {};
+  long Entries = 0;
 };
 
 // Runs body in a child; its result, and the child's peak memory in KiB.
@@ -171,10 +171,10 @@ Result SqliteCreateIndex(const char* cachePragma) {
   Result r;
   const double t0 = Now();
   Sql(db, "CREATE UNIQUE INDEX tk ON t(k)");
-  r.seconds = Now() - t0;
+  r.Seconds = Now() - t0;
   sqlite3_stmt* q = nullptr;
   sqlite3_prepare_v2(db, "SELECT count(*) FROM t INDEXED BY tk WHERE k > x''", -1, &q, nullptr);
-  if (sqlite3_step(q) == SQLITE_ROW) r.entries = sqlite3_column_int64(q, 0);
+  if (sqlite3_step(q) == SQLITE_ROW) r.Entries = sqlite3_column_int64(q, 0);
   sqlite3_finalize(q);
   sqlite3_close(db);
   return r;
@@ -195,14 +195,14 @@ Result EngineRebuild(int budgetMB) {
   Result r;
   const double t0 = Now();
   engine::RebuildIndex(false, "REB REB1 128 0 6 24");
-  r.seconds = Now() - t0;
+  r.Seconds = Now() - t0;
   const engine::RebuildState& s = engine::LastRebuild();
   if (!s.Built || s.Refused != 0) exit(3);
-  r.entries = s.Added;
-  r.phase[0] = s.ReadSeconds;
-  r.phase[1] = s.SortSeconds;
-  r.phase[2] = s.AddSeconds;
-  r.phase[3] = s.CloseSeconds;
+  r.Entries = s.Added;
+  r.Phase[0] = s.ReadSeconds;
+  r.Phase[1] = s.SortSeconds;
+  r.Phase[2] = s.AddSeconds;
+  r.Phase[3] = s.CloseSeconds;
   return r;
 }
 
@@ -217,7 +217,7 @@ Result EngineCheck() {
   const engine::IndexCheckResult check = engine::CheckIndex(ix, &d);
   for (const std::string& fault : check.Faults) std::fprintf(stderr, "check: %s\n", fault.c_str());
   Result r;
-  r.entries = check.Faults.empty() ? static_cast<long>(check.Entries.size()) : -1;
+  r.Entries = check.Faults.empty() ? static_cast<long>(check.Entries.size()) : -1;
   return r;
 }
 
@@ -258,27 +258,27 @@ int main(int argc, char** argv) {
     const std::string label = "engine RebuildIndex, sort budget " +
                               std::to_string(budgets[i] ? budgets[i] : defaultMB) + " MB" +
                               (budgets[i] ? "" : " (default)");
-    std::printf("%-48s %9.2f %11.1f %10ld\n", label.c_str(), eng[i].seconds,
-                engineKiB[i] / 1024.0, eng[i].entries);
+    std::printf("%-48s %9.2f %11.1f %10ld\n", label.c_str(), eng[i].Seconds,
+                engineKiB[i] / 1024.0, eng[i].Entries);
   }
   std::printf("%-48s %9.2f %11.1f %10ld\n", "sqlite CREATE UNIQUE INDEX (default cache)",
-              sql.seconds, sqliteKiB / 1024.0, sql.entries);
+              sql.Seconds, sqliteKiB / 1024.0, sql.Entries);
   std::printf("%-48s %9.2f %11.1f %10ld\n", "sqlite CREATE UNIQUE INDEX (512 MB cache)",
-              sqlBig.seconds, sqliteBigKiB / 1024.0, sqlBig.entries);
+              sqlBig.Seconds, sqliteBigKiB / 1024.0, sqlBig.Entries);
   std::printf("\nratio engine / sqlite (default cache), time and peak memory:\n");
   for (int i = 0; i < 2; ++i)
     std::printf("  sort budget %4ld MB: time %.2f, peak memory %.2f\n",
-                budgets[i] ? budgets[i] : defaultMB, eng[i].seconds / sql.seconds,
+                budgets[i] ? budgets[i] : defaultMB, eng[i].Seconds / sql.Seconds,
                 static_cast<double>(engineKiB[i]) / sqliteKiB);
   std::printf("rebuilt index checked against the data file: %s (%ld entries)\n",
-              chk.entries == live ? "sound" : "FAULTY", chk.entries);
+              chk.Entries == live ? "sound" : "FAULTY", chk.Entries);
   std::printf("\nwhere the rebuild's time goes (seconds):\n");
   std::printf("  %-22s %8s %8s %8s %8s\n", "sort budget", "read", "sort", "AddKey", "close");
   for (int i = 0; i < 3; ++i)
     std::printf("  %-22ld %8.2f %8.2f %8.2f %8.2f\n", budgets[i] ? budgets[i] : defaultMB,
-                eng[i].phase[0], eng[i].phase[1], eng[i].phase[2], eng[i].phase[3]);
+                eng[i].Phase[0], eng[i].Phase[1], eng[i].Phase[2], eng[i].Phase[3]);
   std::filesystem::remove_all(folder);
-  bool ok = sql.entries == live && chk.entries == live;
-  for (const Result& e : eng) ok = ok && e.entries == live;
+  bool ok = sql.Entries == live && chk.Entries == live;
+  for (const Result& e : eng) ok = ok && e.Entries == live;
   return ok ? 0 : 1;
 }

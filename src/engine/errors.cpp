@@ -20,8 +20,8 @@ using namespace text::literals;
 namespace {
 
 struct CodeText {
-  int code;
-  std::string_view text;
+  int Code;
+  std::string_view Text;
 };
 
 constexpr CodeText kTexts[] = {
@@ -106,7 +106,7 @@ LogTime Now() {
 std::string RuntimeErrorText(int code) {
   if (code == 0) return "";
   for (const CodeText& c : kTexts) {
-    if (c.code == code) return std::string(c.text);
+    if (c.Code == code) return std::string(c.Text);
   }
   return "Hibaüzenet neve ismeretlen"_cp;
 }

@@ -27,51 +27,51 @@ int64_t budget = kDefaultSortBudget;
 // bytes as a big-endian number (zeros after a shorter record), and where it
 // is.
 struct Placed {
-  uint64_t head = 0;
-  const uint8_t* record = nullptr;
+  uint64_t Head = 0;
+  const uint8_t* Record = nullptr;
 };
 
 struct PageBuffer {
-  std::unique_ptr<uint8_t[]> bytes;
-  int64_t page = 0;
-  bool dirty = false;
+  std::unique_ptr<uint8_t[]> Bytes;
+  int64_t Page = 0;
+  bool Dirty = false;
 };
 
 // The state of the running sort.
 struct Sort {
-  int size = 0;                // record size
-  int64_t pageSize = 0;        // bytes
-  int64_t perPage = 0;         // records per page
-  PageBuffer buf[kPages];
-  std::vector<uint8_t> pivot;  // copy of the pivot record
-  std::vector<uint8_t> swap;   // swap buffer
-  int32_t count = 0;           // records fed
-  int32_t taken = 0;           // records returned
-  int code = 0;
-  bool overflowed = false;     // the work file exists
-  platform::DosFile work;
-  const SortCompare* compare = nullptr;
-  bool byteOrder = false;      // records order by their bytes
-  std::vector<Placed> placed;  // the sorted order, when sorted in memory
+  int Size = 0;                // record size
+  int64_t PageSize = 0;        // bytes
+  int64_t PerPage = 0;         // records per page
+  PageBuffer Buf[kPages];
+  std::vector<uint8_t> Pivot;  // copy of the pivot record
+  std::vector<uint8_t> Swap;   // swap buffer
+  int32_t Count = 0;           // records fed
+  int32_t Taken = 0;           // records returned
+  int Code = 0;
+  bool Overflowed = false;     // the work file exists
+  platform::DosFile Work;
+  const SortCompare* Compare = nullptr;
+  bool ByteOrder = false;      // records order by their bytes
+  std::vector<Placed> Order;  // the sorted order, when sorted in memory
 };
 
 Sort* current = nullptr;
 std::string workName;
 
-int64_t PageOf(int64_t n) { return n / current->perPage; }
+int64_t PageOf(int64_t n) { return n / current->PerPage; }
 
 uint8_t* SlotIn(PageBuffer& b, int64_t n) {
-  return b.bytes.get() + (n % current->perPage) * current->size;
+  return b.Bytes.get() + (n % current->PerPage) * current->Size;
 }
 
 // Writes a buffer at the place of its logical page.
 bool WritePage(PageBuffer& b) {
-  if (current->work.WriteAt(b.page * current->pageSize, b.bytes.get(),
-                            static_cast<size_t>(current->pageSize)) != platform::io::kOk) {
-    current->code = sort_code::kPageWriteFailed;
+  if (current->Work.WriteAt(b.Page * current->PageSize, b.Bytes.get(),
+                            static_cast<size_t>(current->PageSize)) != platform::io::kOk) {
+    current->Code = sort_code::kPageWriteFailed;
     return false;
   }
-  b.dirty = false;
+  b.Dirty = false;
   return true;
 }
 
@@ -79,21 +79,21 @@ bool WritePage(PageBuffer& b) {
 // page (-1: none); null once an error is set.
 uint8_t* Access(int64_t n, int64_t m = -1, int64_t k = -1) {
   Sort& s = *current;
-  if (s.code) return nullptr;
+  if (s.Code) return nullptr;
   const int64_t page = PageOf(n);
-  for (PageBuffer& b : s.buf)
-    if (b.page == page) return SlotIn(b, n);
+  for (PageBuffer& b : s.Buf)
+    if (b.Page == page) return SlotIn(b, n);
   const int64_t pm = m >= 0 ? PageOf(m) : -1, pk = k >= 0 ? PageOf(k) : -1;
-  for (PageBuffer& b : s.buf) {
-    if (b.page == pm || b.page == pk) continue;
-    if (b.dirty && !WritePage(b)) return nullptr;
-    if (s.work.ReadAt(page * s.pageSize, b.bytes.get(), static_cast<size_t>(s.pageSize)) !=
+  for (PageBuffer& b : s.Buf) {
+    if (b.Page == pm || b.Page == pk) continue;
+    if (b.Dirty && !WritePage(b)) return nullptr;
+    if (s.Work.ReadAt(page * s.PageSize, b.Bytes.get(), static_cast<size_t>(s.PageSize)) !=
         platform::io::kOk) {
-      s.code = sort_code::kPageReadFailed;
+      s.Code = sort_code::kPageReadFailed;
       return nullptr;
     }
-    b.page = page;
-    b.dirty = false;
+    b.Page = page;
+    b.Dirty = false;
     return SlotIn(b, n);
   }
   return nullptr;  // not reached: three buffers, at most two of them held
@@ -106,7 +106,7 @@ bool CreateWorkFile() {
     std::string name = stem + (n ? "-" + std::to_string(n) : std::string()) + ".$$$";
     const platform::IoCode rc =
         platform::OpenFile(name, platform::Access::ReadWrite, platform::Share::DenyNone,
-                           platform::Disposition::CreateNew, current->work);
+                           platform::Disposition::CreateNew, current->Work);
     if (rc == platform::io::kOk) {
       workName = std::move(name);
       return true;
@@ -122,49 +122,49 @@ bool CreateWorkFile() {
 // Buffer 2 goes to the work file and takes the next logical page.
 void Overflow() {
   Sort& s = *current;
-  if (!s.overflowed) {
+  if (!s.Overflowed) {
     if (!CreateWorkFile()) {
-      s.code = sort_code::kWorkFileFailed;
+      s.Code = sort_code::kWorkFileFailed;
       return;
     }
-    s.overflowed = true;
+    s.Overflowed = true;
     // Pages 0 and 1 stay in their buffers for the whole input; their places
     // in the file are only reserved.
-    if (s.work.SetSize(2 * s.pageSize) != platform::io::kOk) {
-      s.code = sort_code::kPageWriteFailed;
+    if (s.Work.SetSize(2 * s.PageSize) != platform::io::kOk) {
+      s.Code = sort_code::kPageWriteFailed;
       return;
     }
   }
-  if (!WritePage(s.buf[2])) return;
-  s.buf[2].page++;
+  if (!WritePage(s.Buf[2])) return;
+  s.Buf[2].Page++;
 }
 
-bool Before(const uint8_t* a, const uint8_t* b) { return (*current->compare)(a, b); }
+bool Before(const uint8_t* a, const uint8_t* b) { return (*current->Compare)(a, b); }
 
 // Iterative quicksort of records 0 .. count - 1 by record number.
 void QuickSort() {
   Sort& s = *current;
   std::vector<std::pair<int64_t, int64_t>> stack;
-  if (s.count > 0) stack.emplace_back(0, s.count - 1);
-  while (!stack.empty() && !s.code) {
+  if (s.Count > 0) stack.emplace_back(0, s.Count - 1);
+  while (!stack.empty() && !s.Code) {
     auto [left, right] = stack.back();
     stack.pop_back();
     while (left < right) {
       int64_t i = left, j = right;
       const uint8_t* p = Access((left + right) / 2);
       if (!p) return;
-      std::memcpy(s.pivot.data(), p, s.size);
+      std::memcpy(s.Pivot.data(), p, s.Size);
       do {
         for (;;) {
           const uint8_t* r = Access(i);
           if (!r) return;
-          if (!Before(r, s.pivot.data())) break;
+          if (!Before(r, s.Pivot.data())) break;
           ++i;
         }
         for (;;) {
           const uint8_t* r = Access(j);
           if (!r) return;
-          if (!Before(s.pivot.data(), r)) break;
+          if (!Before(s.Pivot.data(), r)) break;
           --j;
         }
         if (i <= j) {
@@ -173,11 +173,11 @@ void QuickSort() {
             if (!ri) return;
             uint8_t* rj = Access(j, i);
             if (!rj) return;
-            std::memcpy(s.swap.data(), ri, s.size);
-            std::memcpy(ri, rj, s.size);
-            std::memcpy(rj, s.swap.data(), s.size);
-            for (PageBuffer& b : s.buf)
-              if (b.page == PageOf(i) || b.page == PageOf(j)) b.dirty = true;
+            std::memcpy(s.Swap.data(), ri, s.Size);
+            std::memcpy(ri, rj, s.Size);
+            std::memcpy(rj, s.Swap.data(), s.Size);
+            for (PageBuffer& b : s.Buf)
+              if (b.Page == PageOf(i) || b.Page == PageOf(j)) b.Dirty = true;
           }
           ++i;
           --j;
@@ -201,26 +201,26 @@ void QuickSort() {
 // the budget beside the records.
 bool SortInMemory() {
   Sort& s = *current;
-  const int64_t tableBytes = int64_t{s.count} * static_cast<int64_t>(sizeof(Placed));
-  if (tableBytes + int64_t{s.count} * s.size > budget) return false;
-  s.placed.resize(static_cast<size_t>(s.count));
-  const int headBytes = s.size < 8 ? s.size : 8;
-  for (int64_t n = 0; n < s.count; ++n) {
-    const uint8_t* r = SlotIn(s.buf[PageOf(n)], n);
+  const int64_t tableBytes = int64_t{s.Count} * static_cast<int64_t>(sizeof(Placed));
+  if (tableBytes + int64_t{s.Count} * s.Size > budget) return false;
+  s.Order.resize(static_cast<size_t>(s.Count));
+  const int headBytes = s.Size < 8 ? s.Size : 8;
+  for (int64_t n = 0; n < s.Count; ++n) {
+    const uint8_t* r = SlotIn(s.Buf[PageOf(n)], n);
     uint64_t head = 0;
     for (int i = 0; i < 8; ++i) head = head << 8 | (i < headBytes ? r[i] : 0);
-    s.placed[static_cast<size_t>(n)] = {head, r};
+    s.Order[static_cast<size_t>(n)] = {head, r};
   }
-  const size_t rest = s.size > 8 ? static_cast<size_t>(s.size - 8) : 0;
-  std::sort(s.placed.begin(), s.placed.end(), [rest](const Placed& a, const Placed& b) {
-    if (a.head != b.head) return a.head < b.head;
-    return rest > 0 && std::memcmp(a.record + 8, b.record + 8, rest) < 0;
+  const size_t rest = s.Size > 8 ? static_cast<size_t>(s.Size - 8) : 0;
+  std::sort(s.Order.begin(), s.Order.end(), [rest](const Placed& a, const Placed& b) {
+    if (a.Head != b.Head) return a.Head < b.Head;
+    return rest > 0 && std::memcmp(a.Record + 8, b.Record + 8, rest) < 0;
   });
   return true;
 }
 
 bool BytesBefore(const uint8_t* a, const uint8_t* b) {
-  return std::memcmp(a, b, static_cast<size_t>(current->size)) < 0;
+  return std::memcmp(a, b, static_cast<size_t>(current->Size)) < 0;
 }
 
 // Reserves the three page buffers, halving the budget while that fails.
@@ -229,17 +229,17 @@ bool Reserve(Sort& s, int recordSize) {
     const SortFigures f = SortFiguresFor(recordSize, b);
     if (f.RecordsPerPage < 1) return false;
     bool ok = true;
-    for (PageBuffer& pb : s.buf) {
+    for (PageBuffer& pb : s.Buf) {
       // Not touched here: only the part the records reach becomes real memory.
-      pb.bytes.reset(new (std::nothrow) uint8_t[static_cast<size_t>(f.PageSize)]);
-      if (!pb.bytes) ok = false;
+      pb.Bytes.reset(new (std::nothrow) uint8_t[static_cast<size_t>(f.PageSize)]);
+      if (!pb.Bytes) ok = false;
     }
     if (ok) {
-      s.pageSize = f.PageSize;
-      s.perPage = f.RecordsPerPage;
+      s.PageSize = f.PageSize;
+      s.PerPage = f.RecordsPerPage;
       return true;
     }
-    for (PageBuffer& pb : s.buf) pb.bytes.reset();
+    for (PageBuffer& pb : s.Buf) pb.Bytes.reset();
     if (b / 2 < kClassicSortBudget) return false;
   }
 }
@@ -269,30 +269,30 @@ int Run(int recordSize, const SortInput& input, const SortCompare& compare, bool
   if (SortFiguresFor(recordSize, budget).RecordsPerPage < 1) return sort_code::kPageTooSmall;
   Sort s;
   if (!Reserve(s, recordSize)) return sort_code::kPageTooSmall;
-  s.size = recordSize;
-  s.pivot.resize(recordSize);
-  s.swap.resize(recordSize);
-  for (int i = 0; i < kPages; ++i) s.buf[i].page = i;
-  s.compare = &compare;
-  s.byteOrder = byteOrder;
+  s.Size = recordSize;
+  s.Pivot.resize(recordSize);
+  s.Swap.resize(recordSize);
+  for (int i = 0; i < kPages; ++i) s.Buf[i].Page = i;
+  s.Compare = &compare;
+  s.ByteOrder = byteOrder;
   current = &s;
   workName.clear();
 
   if (input) input();
-  if (!s.code) {
-    for (PageBuffer& b : s.buf) b.dirty = true;
-    if (!s.byteOrder || s.overflowed || !SortInMemory()) QuickSort();
-    s.taken = 0;
-    if (!s.code && output) output();
+  if (!s.Code) {
+    for (PageBuffer& b : s.Buf) b.Dirty = true;
+    if (!s.ByteOrder || s.Overflowed || !SortInMemory()) QuickSort();
+    s.Taken = 0;
+    if (!s.Code && output) output();
   }
 
-  if (s.overflowed) {
-    s.work.Close();
+  if (s.Overflowed) {
+    s.Work.Close();
     platform::DeleteFile(workName);
   }
   workName.clear();
   current = nullptr;
-  return s.code;
+  return s.Code;
 }
 
 }  // namespace
@@ -307,33 +307,33 @@ int ExternalSortBytes(int recordSize, const SortInput& input, const SortOutput& 
 }
 
 void SortPut(const void* record) {
-  if (!current || current->code) return;
+  if (!current || current->Code) return;
   Sort& s = *current;
-  if (s.count == kMaxRecords) {
-    s.code = sort_code::kTooManyRecords;
+  if (s.Count == kMaxRecords) {
+    s.Code = sort_code::kTooManyRecords;
     return;
   }
-  const int64_t page = PageOf(s.count);
-  if (s.count % s.perPage == 0 && page >= kPages) {
+  const int64_t page = PageOf(s.Count);
+  if (s.Count % s.PerPage == 0 && page >= kPages) {
     Overflow();
-    if (s.code) return;
+    if (s.Code) return;
   }
-  PageBuffer& b = page < kPages ? s.buf[page] : s.buf[2];
-  std::memcpy(SlotIn(b, s.count), record, s.size);
-  s.count++;
+  PageBuffer& b = page < kPages ? s.Buf[page] : s.Buf[2];
+  std::memcpy(SlotIn(b, s.Count), record, s.Size);
+  s.Count++;
 }
 
 void SortGet(void* record) {
-  if (!current || current->code || current->taken >= current->count) return;
-  const uint8_t* r = current->placed.empty()
-                         ? Access(current->taken)
-                         : current->placed[static_cast<size_t>(current->taken)].record;
+  if (!current || current->Code || current->Taken >= current->Count) return;
+  const uint8_t* r = current->Order.empty()
+                         ? Access(current->Taken)
+                         : current->Order[static_cast<size_t>(current->Taken)].Record;
   if (!r) return;
-  std::memcpy(record, r, current->size);
-  current->taken++;
+  std::memcpy(record, r, current->Size);
+  current->Taken++;
 }
 
-bool SortDone() { return !current || current->code || current->taken >= current->count; }
+bool SortDone() { return !current || current->Code || current->Taken >= current->Count; }
 
 const std::string& SortWorkFileName() { return workName; }
 

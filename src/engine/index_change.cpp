@@ -24,14 +24,14 @@ namespace {
 struct ChangeState {
   // AddKey: the page below was full and split (or the key reached below a
   // leaf); itemPassedUp goes into the page one level up.
-  bool passItemUp = false;
-  uint8_t itemPassedUp[kItemSize] = {};
+  bool PassItemUp = false;
+  uint8_t ItemPassedUp[kItemSize] = {};
   // DeleteKey: the page below fell to 15 items and borrows or merges.
-  bool childTooSmall = false;
+  bool ChildTooSmall = false;
   // The pages of the current descent, root first.
-  std::vector<int32_t> descent;
+  std::vector<int32_t> Descent;
   // A page being split: its 32 items and the new one, in order.
-  uint8_t splitItems[kPageItems + 1][kItemSize] = {};
+  uint8_t SplitItems[kPageItems + 1][kItemSize] = {};
 };
 
 ChangeState change;
@@ -40,20 +40,20 @@ ChangeState change;
 // can only come from a damaged file: without this check a loop of child
 // links would recurse for ever.
 void Enter(IndexFile& ix, int32_t pg) {
-  if (change.descent.size() >= static_cast<size_t>(kMaxPathDepth) ||
-      std::find(change.descent.begin(), change.descent.end(), pg) != change.descent.end()) {
+  if (change.Descent.size() >= static_cast<size_t>(kMaxPathDepth) ||
+      std::find(change.Descent.begin(), change.Descent.end(), pg) != change.Descent.end()) {
     ReleasePages(ix);
     IndexDamaged(ix, pg);
   }
-  change.descent.push_back(pg);
+  change.Descent.push_back(pg);
 }
-void Leave() { change.descent.pop_back(); }
+void Leave() { change.Descent.pop_back(); }
 
 // A page number that a change is about to use as a neighbour: inside the
 // file and not on the descent.
 void CheckNeighbour(IndexFile& ix, int32_t pg) {
   if (pg < 1 || pg >= ix.LiveSlots ||
-      std::find(change.descent.begin(), change.descent.end(), pg) != change.descent.end()) {
+      std::find(change.Descent.begin(), change.Descent.end(), pg) != change.Descent.end()) {
     ReleasePages(ix);
     IndexDamaged(ix, pg);
   }
@@ -71,11 +71,11 @@ void ShiftItems(uint8_t* p, int from, int to, int delta) {
 
 void Insert(IndexFile& ix, int32_t pg, const std::string& key, int32_t ref) {
   if (pg == 0) {
-    change.passItemUp = true;
-    std::memset(change.itemPassedUp, 0, sizeof change.itemPassedUp);
-    SetReference(change.itemPassedUp, ref);
-    SetRightChild(change.itemPassedUp, 0);
-    SetKey(change.itemPassedUp, key);
+    change.PassItemUp = true;
+    std::memset(change.ItemPassedUp, 0, sizeof change.ItemPassedUp);
+    SetReference(change.ItemPassedUp, ref);
+    SetRightChild(change.ItemPassedUp, 0);
+    SetKey(change.ItemPassedUp, key);
     return;
   }
   Enter(ix, pg);
@@ -83,26 +83,26 @@ void Insert(IndexFile& ix, int32_t pg, const std::string& key, int32_t ref) {
   const PageSearch s = SearchPage(ix, p, key, ref);
   if (s.Found) {
     OpOk = false;
-    change.passItemUp = false;
+    change.PassItemUp = false;
     Leave();
     return;
   }
   const int R = s.R;
   Insert(ix, ChildAt(p, R), key, ref);
-  if (change.passItemUp) {
+  if (change.PassItemUp) {
     p = GetPage(ix, pg);
     const int count = Count(p);
     if (count < kPageItems) {
       ShiftItems(p, R + 1, count, 1);
-      CopyItem(Item(p, R + 1), change.itemPassedUp);
+      CopyItem(Item(p, R + 1), change.ItemPassedUp);
       SetCount(p, count + 1);
-      change.passItemUp = false;
+      change.PassItemUp = false;
     } else {
       // Split: the 33 items in order, the 17th goes up, 16 stay, 16 move to
       // a new page.
-      auto& all = change.splitItems;
+      auto& all = change.SplitItems;
       for (int i = 1; i <= R; ++i) CopyItem(all[i - 1], Item(p, i));
-      CopyItem(all[R], change.itemPassedUp);
+      CopyItem(all[R], change.ItemPassedUp);
       for (int i = R + 1; i <= kPageItems; ++i) CopyItem(all[i], Item(p, i));
       int32_t np = 0;
       uint8_t* q = NewPage(ix, np);
@@ -111,9 +111,9 @@ void Insert(IndexFile& ix, int32_t pg, const std::string& key, int32_t ref) {
       for (int i = 1; i <= 16; ++i) CopyItem(Item(q, i), all[16 + i]);
       SetCount(p, 16);
       SetCount(q, 16);
-      CopyItem(change.itemPassedUp, all[16]);
-      SetLeftChild(q, RightChild(change.itemPassedUp));
-      SetRightChild(change.itemPassedUp, np);
+      CopyItem(change.ItemPassedUp, all[16]);
+      SetLeftChild(q, RightChild(change.ItemPassedUp));
+      SetRightChild(change.ItemPassedUp, np);
       MarkDirty(q);
     }
     MarkDirty(p);
@@ -127,7 +127,7 @@ bool WouldOutgrow(IndexFile& ix, const std::string& key, int32_t ref) {
   int32_t pg = ix.Root;
   int depth = 0;
   bool outgrows = true;
-  change.descent.clear();
+  change.Descent.clear();
   while (pg != 0) {
     Enter(ix, pg);
     ++depth;
@@ -138,7 +138,7 @@ bool WouldOutgrow(IndexFile& ix, const std::string& key, int32_t ref) {
     if (!outgrows) break;
     pg = ChildAt(p, s.R);
   }
-  change.descent.clear();
+  change.Descent.clear();
   return outgrows && depth >= kMaxPathDepth;
 }
 
@@ -172,7 +172,7 @@ void Underflow(IndexFile& ix, int32_t parentPg, int32_t pagePg, int R) {
       ShiftItems(sp, M + 1, sc, -M);
       SetCount(sp, sc - M);
       SetCount(b, M + 15);
-      change.childTooSmall = false;
+      change.ChildTooSmall = false;
       MarkDirty(sp);
     } else {
       for (int j = 1; j <= sc; ++j) CopyItem(Item(b, 16 + j), Item(sp, j));
@@ -180,7 +180,7 @@ void Underflow(IndexFile& ix, int32_t parentPg, int32_t pagePg, int R) {
       SetCount(b, 16 + sc);
       SetCount(pp, pc - 1);
       ReturnPage(ix, sp);
-      change.childTooSmall = pc - 1 < kPageMinItems;
+      change.ChildTooSmall = pc - 1 < kPageMinItems;
     }
     MarkDirty(b);
   } else {
@@ -208,7 +208,7 @@ void Underflow(IndexFile& ix, int32_t parentPg, int32_t pagePg, int R) {
       SetRightChild(Item(pp, R), pagePg);
       SetCount(sp, N - 1);
       SetCount(b, M + bc);
-      change.childTooSmall = false;
+      change.ChildTooSmall = false;
       MarkDirty(b);
     } else {
       CopyItem(Item(sp, N), Item(pp, R));
@@ -217,7 +217,7 @@ void Underflow(IndexFile& ix, int32_t parentPg, int32_t pagePg, int R) {
       SetCount(sp, N + bc);
       SetCount(pp, pc - 1);
       ReturnPage(ix, b);
-      change.childTooSmall = pc - 1 < kPageMinItems;
+      change.ChildTooSmall = pc - 1 < kPageMinItems;
     }
     MarkDirty(sp);
   }
@@ -237,7 +237,7 @@ void ReplaceByPredecessor(IndexFile& ix, int32_t P, int32_t foundPg, int K) {
   const int32_t Y = RightChild(Item(p, c));
   if (Y != 0) {
     ReplaceByPredecessor(ix, Y, foundPg, K);
-    if (change.childTooSmall) Underflow(ix, P, Y, c);
+    if (change.ChildTooSmall) Underflow(ix, P, Y, c);
   } else {
     uint8_t* fp = GetPage(ix, foundPg);
     p = GetPage(ix, P);
@@ -245,7 +245,7 @@ void ReplaceByPredecessor(IndexFile& ix, int32_t P, int32_t foundPg, int K) {
     SetRightChild(last, RightChild(Item(fp, K)));
     CopyItem(Item(fp, K), last);
     SetCount(p, c - 1);
-    change.childTooSmall = c - 1 < kPageMinItems;
+    change.ChildTooSmall = c - 1 < kPageMinItems;
     MarkDirty(p);
     MarkDirty(fp);
   }
@@ -255,7 +255,7 @@ void ReplaceByPredecessor(IndexFile& ix, int32_t P, int32_t foundPg, int K) {
 void Delete(IndexFile& ix, int32_t pg, const std::string& key, int32_t& ref) {
   if (pg == 0) {
     OpOk = false;
-    change.childTooSmall = false;
+    change.ChildTooSmall = false;
     return;
   }
   Enter(ix, pg);
@@ -268,15 +268,15 @@ void Delete(IndexFile& ix, int32_t pg, const std::string& key, int32_t& ref) {
       const int count = Count(p);
       ShiftItems(p, s.K + 1, count, -1);
       SetCount(p, count - 1);
-      change.childTooSmall = count - 1 < kPageMinItems;
+      change.ChildTooSmall = count - 1 < kPageMinItems;
       MarkDirty(p);
     } else {
       ReplaceByPredecessor(ix, X, pg, s.K);
-      if (change.childTooSmall) Underflow(ix, pg, X, s.R);
+      if (change.ChildTooSmall) Underflow(ix, pg, X, s.R);
     }
   } else {
     Delete(ix, X, key, ref);
-    if (change.childTooSmall) Underflow(ix, pg, X, s.R);
+    if (change.ChildTooSmall) Underflow(ix, pg, X, s.R);
   }
   Leave();
 }
@@ -325,34 +325,34 @@ void AddKey(IndexFile& ix, int32_t reference, std::string& key) {
                          NameWithoutFolder(ix.Name));
     return;
   }
-  change.descent.clear();
-  change.passItemUp = false;
+  change.Descent.clear();
+  change.PassItemUp = false;
   Insert(ix, ix.Root, key, reference);
-  if (change.passItemUp) {
+  if (change.PassItemUp) {
     int32_t np = 0;
     uint8_t* p = NewPage(ix, np);
     SetCount(p, 1);
     SetLeftChild(p, ix.Root);
-    CopyItem(Item(p, 1), change.itemPassedUp);
+    CopyItem(Item(p, 1), change.ItemPassedUp);
     MarkDirty(p);
     ix.Root = np;
-    change.passItemUp = false;
+    change.PassItemUp = false;
   }
   EndChange(ix);
 }
 
 void DeleteKey(IndexFile& ix, int32_t& reference, std::string& key) {
   if (!BeginChange(ix, key)) return;
-  change.descent.clear();
-  change.childTooSmall = false;
+  change.Descent.clear();
+  change.ChildTooSmall = false;
   Delete(ix, ix.Root, key, reference);
-  if (change.childTooSmall) {
+  if (change.ChildTooSmall) {
     uint8_t* p = GetPage(ix, ix.Root);
     if (Count(p) == 0) {
       ix.Root = LeftChild(p);
       ReturnPage(ix, p);
     }
-    change.childTooSmall = false;
+    change.ChildTooSmall = false;
   }
   EndChange(ix);
 }

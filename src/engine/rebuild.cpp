@@ -37,18 +37,18 @@ constexpr int64_t kReadBlock = int64_t{1} << 20;
 // A piece of a key: length bytes from a place in the record, or zeros
 // (from -1) where a part lies outside the record.
 struct KeyPiece {
-  int32_t from = 0;
-  int32_t length = 0;
+  int32_t From = 0;
+  int32_t Length = 0;
 };
 
 // The run's working set.
 struct Run {
-  platform::DosFile data;
-  IndexFile index;
-  std::vector<uint8_t> buffer = std::vector<uint8_t>(kScratchSize, 0);
+  platform::DosFile Data;
+  IndexFile Index;
+  std::vector<uint8_t> Buffer = std::vector<uint8_t>(kScratchSize, 0);
   // The key's bytes, piece by piece.
-  std::vector<KeyPiece> key;
-  size_t keyLength = 0;
+  std::vector<KeyPiece> Key;
+  size_t KeyLength = 0;
 };
 Run* run = nullptr;
 
@@ -56,7 +56,7 @@ Run* run = nullptr;
 // 2147483647 - record number as four bytes, most significant first. Compared
 // byte by byte, records come in key order, equal keys with the highest
 // record first, and no two records are ever equal.
-int SortRecordSize() { return static_cast<int>(run->keyLength) + 4; }
+int SortRecordSize() { return static_cast<int>(run->KeyLength) + 4; }
 
 // A failed operation on the plain data file ends the program as a run-time
 // I/O error does.
@@ -98,8 +98,8 @@ std::vector<KeyPiece> KeyPieces(size_t& length) {
     for (int64_t p = from; p < from + state.Kh[i] && length < kMaxKey; ++p, ++length) {
       const int32_t at = p >= 0 && p < state.Rh ? static_cast<int32_t>(p) : -1;
       KeyPiece* last = pieces.empty() ? nullptr : &pieces.back();
-      if (last && ((at < 0 && last->from < 0) || (at >= 0 && at == last->from + last->length)))
-        ++last->length;
+      if (last && ((at < 0 && last->From < 0) || (at >= 0 && at == last->From + last->Length)))
+        ++last->Length;
       else
         pieces.push_back({at, 1});
     }
@@ -117,25 +117,25 @@ void Input() {
   int32_t freeHead = -1, freeCount = 0, fed = 0;
   StartCounter(" beolvasott");
   int64_t bytes = 0;
-  Check(r.data.Size(bytes), 0);
+  Check(r.Data.Size(bytes), 0);
   const int64_t size = bytes / rh;
   const int64_t perBlock = std::max<int64_t>(1, kReadBlock / rh);
   std::vector<uint8_t> block(static_cast<size_t>(perBlock * rh));
   std::vector<uint8_t> sortRecord(static_cast<size_t>(SortRecordSize()));
-  const size_t keyLength = r.keyLength;
+  const size_t keyLength = r.KeyLength;
   for (int64_t first = 1; first < size; first += perBlock) {
     const int64_t slots = std::min(perBlock, size - first);
-    Check(r.data.ReadAt(first * rh, block.data(), static_cast<size_t>(slots * rh)),
+    Check(r.Data.ReadAt(first * rh, block.data(), static_cast<size_t>(slots * rh)),
           static_cast<int32_t>(first));
     for (int64_t i = 0; i < slots; ++i) {
       uint8_t* slot = block.data() + i * rh;
       const int32_t record = static_cast<int32_t>(first + i);
       if (slot[4] != 0) {
         uint8_t* to = sortRecord.data();
-        for (const KeyPiece& piece : r.key) {
-          if (piece.from >= 0) std::memcpy(to, slot + piece.from, piece.length);
-          else std::memset(to, 0, piece.length);
-          to += piece.length;
+        for (const KeyPiece& piece : r.Key) {
+          if (piece.From >= 0) std::memcpy(to, slot + piece.From, piece.Length);
+          else std::memset(to, 0, piece.Length);
+          to += piece.Length;
         }
         const uint32_t order = static_cast<uint32_t>(kMaxNumber - record);
         for (int k = 0; k < 4; ++k)
@@ -148,17 +148,17 @@ void Input() {
         Put32(slot, freeHead);
         freeHead = record;
         ++freeCount;
-        Check(r.data.WriteAt(int64_t{record} * rh, slot, static_cast<size_t>(rh)), record);
+        Check(r.Data.WriteAt(int64_t{record} * rh, slot, static_cast<size_t>(rh)), record);
       }
     }
   }
   ShowCount(fed, true);
   // The header anew: the free chain just built, the slot count, nothing else.
-  std::fill(r.buffer.begin(), r.buffer.end(), 0);
-  Put32(r.buffer.data() + 0, freeHead);
-  Put32(r.buffer.data() + 4, freeCount);
-  Put32(r.buffer.data() + 12, static_cast<int32_t>(size));
-  Check(r.data.WriteAt(0, r.buffer.data(), static_cast<size_t>(rh)), 0);
+  std::fill(r.Buffer.begin(), r.Buffer.end(), 0);
+  Put32(r.Buffer.data() + 0, freeHead);
+  Put32(r.Buffer.data() + 4, freeCount);
+  Put32(r.Buffer.data() + 12, static_cast<int32_t>(size));
+  Check(r.Data.WriteAt(0, r.Buffer.data(), static_cast<size_t>(rh)), 0);
   sortStarted = Seconds();
   state.ReadSeconds = sortStarted - started;
 }
@@ -174,7 +174,7 @@ void Output() {
   Check(errors.Write(Line(state.IndexName).data(), state.IndexName.size() + 2), 0);
   CurrentHost().Write("", true);
   StartCounter(" indexelt");
-  const size_t keyLength = r.keyLength;
+  const size_t keyLength = r.KeyLength;
   std::vector<uint8_t> sortRecord(static_cast<size_t>(SortRecordSize()));
   std::string key;
   while (!SortDone()) {
@@ -183,7 +183,7 @@ void Output() {
     uint32_t order = 0;
     for (int k = 0; k < 4; ++k) order = order << 8 | sortRecord[keyLength + k];
     const int32_t record = kMaxNumber - static_cast<int32_t>(order);
-    AddKey(r.index, record, key);
+    AddKey(r.Index, record, key);
     if (OpOk) {
       ++state.Added;
       ShowCount(state.Added, false);
@@ -196,7 +196,7 @@ void Output() {
   ShowCount(state.Added, true);
   CurrentHost().Write("", true);
   Check(errors.Close(), 0);
-  Check(r.data.Close(), 0);
+  Check(r.Data.Close(), 0);
   state.AddSeconds = Seconds() - started;
 
   if (state.Refused > 0) {
@@ -291,12 +291,12 @@ void RebuildIndex(bool withWindow, std::string_view command) {
   const std::string dataFile = state.DataName + ".dat";
   if (!platform::FileExists(dataFile) ||
       platform::OpenFile(dataFile, platform::Access::ReadWrite, platform::Share::DenyNone,
-                         platform::Disposition::OpenExisting, r.data) != platform::io::kOk) {
+                         platform::Disposition::OpenExisting, r.Data) != platform::io::kOk) {
     removeWindow();
     return;
   }
   run = &r;
-  r.key = KeyPieces(r.keyLength);
+  r.Key = KeyPieces(r.KeyLength);
   SuspendLocking();
   // The index is this program's alone while it is built: its header stays
   // in memory instead of being reread and rewritten at every key. The mode
@@ -304,7 +304,7 @@ void RebuildIndex(bool withWindow, std::string_view command) {
   // may hold the caller's mode.
   const int32_t mode = CurrentOpenMode;
   CurrentOpenMode = ModeExclusive;
-  MakeIndex(r.index, state.IndexName + ".idx", state.KeyLength, state.D == 1);
+  MakeIndex(r.Index, state.IndexName + ".idx", state.KeyLength, state.D == 1);
   CurrentOpenMode = mode;
   if (OpOk) {
     const int64_t sortBudget = SortBudget();
@@ -313,11 +313,11 @@ void RebuildIndex(bool withWindow, std::string_view command) {
     SetSortBudget(sortBudget);
     state.Built = code == 0;
     const double closing = Seconds();
-    CloseIndex(r.index);
+    CloseIndex(r.Index);
     state.CloseSeconds = Seconds() - closing;
   }
   ResumeLocking();
-  if (r.data.IsOpen()) r.data.Close();
+  if (r.Data.IsOpen()) r.Data.Close();
   run = nullptr;
   removeWindow();
 }

@@ -144,8 +144,8 @@ double FillFolderList(lists::RowList& list, const BrowserSettings& s) {
   const bool atRoot =
       platform::ResolvePath(platform::CurrentFolder(), here) == io::kOk && here.isRoot();
   struct Kept {
-    BrowserRow row;
-    std::string key;  // the name in the code page CompareNames orders
+    BrowserRow Row;
+    std::string Key;  // the name in the code page CompareNames orders
   };
   std::vector<Kept> folders, fileRows;
   double total = 0;
@@ -160,14 +160,14 @@ double FillFolderList(lists::RowList& list, const BrowserSettings& s) {
                      MatchesPattern(ExtensionOf(e.Name), s.ExtPatterns)))
       continue;
     Kept k;
-    k.row.Name = e.Name;
-    k.row.Attributes = e.Attributes;
+    k.Row.Name = e.Name;
+    k.Row.Attributes = e.Attributes;
     if (!folder) {
-      k.row.Note = kFileNote;
-      k.row.DateTime = DateTimeText(e.DosDateTime);
+      k.Row.Note = kFileNote;
+      k.Row.DateTime = DateTimeText(e.DosDateTime);
       total += static_cast<double>(e.Size);
     }
-    k.key = text::AnsiFromOem(e.Name);
+    k.Key = text::AnsiFromOem(e.Name);
     (folder ? folders : fileRows).push_back(std::move(k));
   }
   platform::FindClose(search);
@@ -175,11 +175,11 @@ double FillFolderList(lists::RowList& list, const BrowserSettings& s) {
   // Names are compared on the length of the shorter one, the shorter first
   // when they agree so far; ".." always leads.
   auto before = [](const Kept& a, const Kept& b) {
-    if ((a.row.Name == "..") != (b.row.Name == "..")) return a.row.Name == "..";
-    const size_t m = std::min(a.key.size(), b.key.size());
-    const int c = text::CompareNames(std::string_view(a.key).substr(0, m),
-                                     std::string_view(b.key).substr(0, m));
-    return c != 0 ? c < 0 : a.key.size() < b.key.size();
+    if ((a.Row.Name == "..") != (b.Row.Name == "..")) return a.Row.Name == "..";
+    const size_t m = std::min(a.Key.size(), b.Key.size());
+    const int c = text::CompareNames(std::string_view(a.Key).substr(0, m),
+                                     std::string_view(b.Key).substr(0, m));
+    return c != 0 ? c < 0 : a.Key.size() < b.Key.size();
   };
   std::stable_sort(folders.begin(), folders.end(), before);
   std::stable_sort(fileRows.begin(), fileRows.end(), before);
@@ -190,7 +190,7 @@ double FillFolderList(lists::RowList& list, const BrowserSettings& s) {
                      kBrowserRowSize);
   for (const auto* group : {&folders, &fileRows})
     for (const Kept& k : *group)
-      if (!AppendBrowserRow(list, k.row)) break;
+      if (!AppendBrowserRow(list, k.Row)) break;
   if ((atRoot || list.Count == 0) && !s.StayInside)
     InsertBrowserRow(list, 1, {kDrivesRowName, "", kFolderAttribute, ""});
   return total;

@@ -54,8 +54,8 @@ uint8_t LineMenu(std::string_view text, int& item) {
 
 uint8_t LegendKeyCode(std::string_view name) {
   struct Named {
-    std::string_view name;
-    uint8_t key;
+    std::string_view Name;
+    uint8_t Key;
   };
   static constexpr Named kNames[] = {
       {"ESC", keys::kEsc},   {"ENTER", keys::kEnter}, {"DEL", keys::kDel},   {"INS", keys::kIns},
@@ -63,7 +63,7 @@ uint8_t LegendKeyCode(std::string_view name) {
       {"TAB", keys::kTab},   {"F10", keys::kF10},
   };
   for (const Named& k : kNames)
-    if (name == k.name) return k.key;
+    if (name == k.Name) return k.Key;
   if (name.size() == 2 && (name[0] == '<' || name[0] == kLeftPointer) && name[1] == kCornerUpLeft)
     return keys::kEnter;
   if (name.size() == 2 && name[0] == 'F' && name[1] >= '1' && name[1] <= '9')

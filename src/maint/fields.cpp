@@ -47,8 +47,8 @@ namespace {
 
 // The plain capital vowel of each accented vowel of code page 852.
 struct VowelFold {
-  std::string_view accented;
-  char plain;
+  std::string_view Accented;
+  char Plain;
 };
 constexpr VowelFold kVowelFolds[] = {
     {"áâäÁÂÄ"_cpv, 'A'}, {"éëÉË"_cpv, 'E'},     {"íîÍÎ"_cpv, 'I'},
@@ -58,15 +58,15 @@ constexpr VowelFold kVowelFolds[] = {
 char FoldChar(char c) {
   if (c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 'A');
   for (const VowelFold& f : kVowelFolds)
-    if (f.accented.find(c) != std::string_view::npos) return f.plain;
+    if (f.Accented.find(c) != std::string_view::npos) return f.Plain;
   return c;
 }
 
 // The bytes of a field's value that lie inside a buffer: [from, from + n)
 // of the record, clipped to its size (n 0 when nothing lies inside).
 struct Clip {
-  size_t from = 0;
-  size_t n = 0;
+  size_t From = 0;
+  size_t N = 0;
 };
 Clip ClipTo(int pos1, int len, size_t size) {
   if (pos1 < 1 || len < 1) return {};
@@ -81,15 +81,15 @@ void CopyField(std::span<const uint8_t> src, int srcPos, std::span<uint8_t> dst,
                int len) {
   const Clip s = ClipTo(srcPos, len, src.size());
   const Clip d = ClipTo(dstPos, len, dst.size());
-  const size_t n = std::min(s.n, d.n);
-  if (n > 0) std::memmove(dst.data() + d.from, src.data() + s.from, n);
+  const size_t n = std::min(s.N, d.N);
+  if (n > 0) std::memmove(dst.data() + d.From, src.data() + s.From, n);
 }
 
 // The field's bytes of the work record, zero bytes where the record ends.
 std::vector<uint8_t> FieldBytes(const FieldDef& f, std::span<const uint8_t> work, int len) {
   std::vector<uint8_t> out(static_cast<size_t>(std::max(len, 0)), 0);
   const Clip c = ClipTo(f.WorkPos, len, work.size());
-  if (c.n > 0) std::memcpy(out.data(), work.data() + c.from, c.n);
+  if (c.N > 0) std::memcpy(out.data(), work.data() + c.From, c.N);
   return out;
 }
 
@@ -158,7 +158,7 @@ void LoadFromFileRecord(const std::vector<FieldDef>& fields, std::span<const uin
       CopyField(file, f.FilePos, work, f.WorkPos, f.StoreLen);
     } else {
       const Clip c = ClipTo(f.WorkPos, f.StoreLen, work.size());
-      if (c.n > 0) std::memset(work.data() + c.from, f.Storage == 'C' ? ' ' : 0, c.n);
+      if (c.N > 0) std::memset(work.data() + c.From, f.Storage == 'C' ? ' ' : 0, c.N);
     }
   }
 }
@@ -166,15 +166,15 @@ void LoadFromFileRecord(const std::vector<FieldDef>& fields, std::span<const uin
 void ClearWorkRecord(const std::vector<FieldDef>& fields, std::span<uint8_t> work) {
   for (const FieldDef& f : fields) {
     const Clip c = ClipTo(f.WorkPos, f.StoreLen, work.size());
-    if (c.n == 0) continue;
+    if (c.N == 0) continue;
     if (f.Storage == 'C') {
       // The empty text's stored form, cut or blank-padded to the field.
       const std::string empty =
           text::PadRight(NormaliseText("", f.Kind, f.Width, f.Decimals, f.SignFlag != 0),
-                         static_cast<int>(c.n), ' ');
-      std::memcpy(work.data() + c.from, empty.data(), std::min(c.n, empty.size()));
+                         static_cast<int>(c.N), ' ');
+      std::memcpy(work.data() + c.From, empty.data(), std::min(c.N, empty.size()));
     } else {
-      std::memset(work.data() + c.from, 0, c.n);
+      std::memset(work.data() + c.From, 0, c.N);
     }
   }
 }

@@ -51,14 +51,14 @@ constexpr char kNumericMark = '\xff';
 
 // The scan's pattern in the forms the test needs.
 struct ScanPattern {
-  std::string folded;              // plain pattern, folded
-  std::vector<std::string> words;  // its words (word mode)
-  bool numeric = false;
-  std::string numberText;          // text before the byte 255
-  char storage = 0;
-  std::string picture;
-  int pos = 1;
-  int len = 0;
+  std::string Folded;              // plain pattern, folded
+  std::vector<std::string> Words;  // its words (word mode)
+  bool Numeric = false;
+  std::string NumberText;          // text before the byte 255
+  char Storage = 0;
+  std::string Picture;
+  int Pos = 1;
+  int Len = 0;
 };
 ScanPattern Scan;
 
@@ -101,40 +101,40 @@ std::string FoldText(std::string_view s) {
 
 void SetScanPattern(std::string_view pattern, int fieldPos, int fieldLen) {
   Scan = ScanPattern();
-  Scan.pos = fieldPos;
-  Scan.len = fieldLen;
+  Scan.Pos = fieldPos;
+  Scan.Len = fieldLen;
   const size_t mark = pattern.find(kNumericMark);
   if (mark != std::string_view::npos && mark + 1 < pattern.size() &&
       std::string_view("EIR").find(pattern[mark + 1]) != std::string_view::npos) {
-    Scan.numeric = true;
-    Scan.numberText = std::string(pattern.substr(0, mark));
-    Scan.storage = pattern[mark + 1];
-    Scan.picture = std::string(pattern.substr(mark + 2));
+    Scan.Numeric = true;
+    Scan.NumberText = std::string(pattern.substr(0, mark));
+    Scan.Storage = pattern[mark + 1];
+    Scan.Picture = std::string(pattern.substr(mark + 2));
     return;
   }
   // A numeric pattern of characters is compared as its text.
-  Scan.folded = FoldText(pattern.substr(0, mark));
-  const int n = text::WordCount(Scan.folded);
-  for (int i = 1; i <= n; ++i) Scan.words.push_back(text::WordOf(Scan.folded, i));
+  Scan.Folded = FoldText(pattern.substr(0, mark));
+  const int n = text::WordCount(Scan.Folded);
+  for (int i = 1; i <= n; ++i) Scan.Words.push_back(text::WordOf(Scan.Folded, i));
 }
 
 bool RecordMatches(std::span<const uint8_t> record) {
   if (record.size() < 5 || record[4] == 0) return false;
-  if (!Scan.numeric && Scan.folded.empty()) return true;
-  if (Scan.pos < 1 || static_cast<size_t>(Scan.pos) > record.size()) return false;
-  const uint8_t* p = record.data() + Scan.pos - 1;
-  const size_t n = std::min(static_cast<size_t>(std::max(Scan.len, 0)),
-                            record.size() - static_cast<size_t>(Scan.pos - 1));
-  if (Scan.numeric) {
-    const std::string shown = text::FormatNumber(Scan.picture, StoredValue(p, n, Scan.storage));
-    return shown.find(Scan.numberText) != std::string::npos;
+  if (!Scan.Numeric && Scan.Folded.empty()) return true;
+  if (Scan.Pos < 1 || static_cast<size_t>(Scan.Pos) > record.size()) return false;
+  const uint8_t* p = record.data() + Scan.Pos - 1;
+  const size_t n = std::min(static_cast<size_t>(std::max(Scan.Len, 0)),
+                            record.size() - static_cast<size_t>(Scan.Pos - 1));
+  if (Scan.Numeric) {
+    const std::string shown = text::FormatNumber(Scan.Picture, StoredValue(p, n, Scan.Storage));
+    return shown.find(Scan.NumberText) != std::string::npos;
   }
   if (WordMode) {
-    for (const std::string& w : Scan.words)
+    for (const std::string& w : Scan.Words)
       if (!OccursFolded(p, n, w)) return false;
     return true;
   }
-  return OccursFolded(p, n, Scan.folded);
+  return OccursFolded(p, n, Scan.Folded);
 }
 
 // --- Block cache ----------------------------------------------------------------

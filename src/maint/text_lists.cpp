@@ -15,8 +15,8 @@ namespace {
 // The alphabet's single letters with their positions; a two-letter letter
 // takes the position after its first letter's (CS after C...).
 struct Letter {
-  char byte;
-  int position;
+  char Byte;
+  int Position;
 };
 
 constexpr std::string_view kSingles = "AÁBCDEÉFGHIÍJKLMNOÓÖŐPQRSTUÚÜŰVWXYZ"_cpv;

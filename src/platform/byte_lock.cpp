@@ -109,17 +109,17 @@ IoCode ClaimShareMode(int fd, bool writable, Access access, Share share) {
     // A shared lock needs a descriptor open for reading; one that only
     // writes (the host refused reading) cannot carry markers.
     struct Want {
-      bool on;
-      int64_t marker;
+      bool On;
+      int64_t Marker;
     };
     const Want wants[] = {{reads, kHasRead},
                           {writes, kHasWrite},
                           {deniesRead, kDeniesRead},
                           {deniesWrite, kDeniesWrite}};
     for (const Want& w : wants) {
-      if (w.on && !TakeMarker(fd, w.marker)) {
+      if (w.On && !TakeMarker(fd, w.Marker)) {
         if (errno == EBADF) continue;  // write-only host descriptor
-        for (const Want& u : wants) DropMarker(fd, u.marker);
+        for (const Want& u : wants) DropMarker(fd, u.Marker);
         rc = errno == EAGAIN || errno == EACCES ? io::kAccessDenied : IoCodeFromErrno(errno);
         break;
       }

@@ -202,10 +202,10 @@ class ToolRun {
 };
 
 struct ToolCommands {
-  const char* copyProgram;
-  std::vector<std::string> copyArgs;
-  const char* pasteProgram;
-  std::vector<std::string> pasteArgs;
+  const char* CopyProgram;
+  std::vector<std::string> CopyArgs;
+  const char* PasteProgram;
+  std::vector<std::string> PasteArgs;
 };
 
 const ToolCommands& CommandsOf(ClipboardWay way) {
@@ -227,11 +227,11 @@ const ToolCommands& CommandsOf(ClipboardWay way) {
 
 bool CopyWithTool(ClipboardWay way, std::string_view text) {
   const ToolCommands& c = CommandsOf(way);
-  const std::string program = FindOnPath(c.copyProgram);
+  const std::string program = FindOnPath(c.CopyProgram);
   if (program.empty()) return false;
   const auto deadline = Clock::now() + std::chrono::milliseconds(kClipboardTimeoutMs);
   ToolRun run;
-  if (!run.Start(program, c.copyArgs, false)) return false;
+  if (!run.Start(program, c.CopyArgs, false)) return false;
   if (!run.Send(text, deadline)) return false;
   const std::optional<int> code = run.Finish(deadline);
   return code && *code == 0;
@@ -239,11 +239,11 @@ bool CopyWithTool(ClipboardWay way, std::string_view text) {
 
 std::string PasteWithTool(ClipboardWay way) {
   const ToolCommands& c = CommandsOf(way);
-  const std::string program = FindOnPath(c.pasteProgram);
+  const std::string program = FindOnPath(c.PasteProgram);
   if (program.empty()) return {};
   const auto deadline = Clock::now() + std::chrono::milliseconds(kClipboardTimeoutMs);
   ToolRun run;
-  if (!run.Start(program, c.pasteArgs, true)) return {};
+  if (!run.Start(program, c.PasteArgs, true)) return {};
   std::string out;
   if (!run.Receive(out, deadline)) return {};
   if (!run.Running()) return out;  // cut off at the limit

@@ -35,22 +35,22 @@ bool StatAt(int folder, const char* name, struct stat& st) {
 // Where the file whose entry this is lies: a path, or a name in an open
 // folder. Asked whether this process may write it.
 struct EntryPlace {
-  const std::string* path = nullptr;
-  int folder = -1;
-  const char* name = nullptr;
+  const std::string* Path = nullptr;
+  int Folder = -1;
+  const char* Name = nullptr;
   // The folder lies on a file system mounted read-only.
-  bool readOnlyMount = false;
+  bool ReadOnlyMount = false;
   // This process's user, asked once per folder.
-  uid_t me = 0;
+  uid_t Me = 0;
 
   bool MayWrite(const struct stat& st) const {
     // Certain without asking the system: the owner's own write bit decides
     // for the owner, and the superuser writes anything with a write bit, as
     // long as the file system itself takes writes.
-    if (!readOnlyMount && path == nullptr) {
-      if (me == 0 || (st.st_uid == me && (st.st_mode & S_IWUSR) != 0)) return true;
+    if (!ReadOnlyMount && Path == nullptr) {
+      if (Me == 0 || (st.st_uid == Me && (st.st_mode & S_IWUSR) != 0)) return true;
     }
-    const int rc = path ? access(path->c_str(), W_OK) : faccessat(folder, name, W_OK, 0);
+    const int rc = Path ? access(Path->c_str(), W_OK) : faccessat(Folder, Name, W_OK, 0);
     return rc == 0 || (errno != EACCES && errno != EROFS);
   }
 };
@@ -179,9 +179,9 @@ IoCode FindFirst(DosName pattern, uint8_t attributes, DirSearch& search, DirEntr
   if (!dir) return LastError();
   const uint8_t hiddenBits = attr::kHidden | attr::kSystem | attr::kDirectory;
   struct Found {
-    std::u32string key;
-    std::string hostName;
-    DirEntry entry;
+    std::u32string Key;
+    std::string HostName;
+    DirEntry Entry;
   };
   std::vector<Found> found;
   struct statvfs fs;
@@ -213,7 +213,7 @@ IoCode FindFirst(DosName pattern, uint8_t attributes, DirSearch& search, DirEntr
   }
   closedir(dir);
   std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
-    return a.key != b.key ? a.key < b.key : a.hostName < b.hostName;
+    return a.Key != b.Key ? a.Key < b.Key : a.HostName < b.HostName;
   });
   // "." and ".." lead, as Windows lists them, in every folder but a root.
   std::vector<DirEntry> entries;
@@ -223,9 +223,9 @@ IoCode FindFirst(DosName pattern, uint8_t attributes, DirSearch& search, DirEntr
     consider(".", folder.Path);
     consider("..", ParentHost(folder.Path));
     std::swap(found, dots);
-    for (auto& d : dots) entries.push_back(std::move(d.entry));
+    for (auto& d : dots) entries.push_back(std::move(d.Entry));
   }
-  for (auto& f : found) entries.push_back(std::move(f.entry));
+  for (auto& f : found) entries.push_back(std::move(f.Entry));
   if (entries.empty()) return io::kFileNotFound;
   search.entries_ = std::move(entries);
   search.next_ = 1;

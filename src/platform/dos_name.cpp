@@ -10,7 +10,7 @@ namespace platform {
 namespace {
 
 struct FoldPair {
-  char32_t capital, small;
+  char32_t Capital, Small;
 };
 constexpr FoldPair kFoldPairs[] = {
 #include "platform/name_fold.inc"
@@ -82,19 +82,19 @@ std::string NameToUtf8(std::string_view bytes, NameCode code) {
 std::string Utf8ToName(std::string_view utf8, NameCode code, bool* exact) {
   // Reverse tables, built once.
   struct Reverse {
-    std::vector<std::pair<char32_t, unsigned char>> map[2];
+    std::vector<std::pair<char32_t, unsigned char>> Map[2];
     Reverse() {
       for (int cp = 0; cp < 2; ++cp) {
         for (int b = 255; b >= 128; --b)  // the lowest byte wins a duplicate
-          map[cp].emplace_back(cp ? kCp1250ToUnicode[b] : kCp852ToUnicode[b],
+          Map[cp].emplace_back(cp ? kCp1250ToUnicode[b] : kCp852ToUnicode[b],
                                static_cast<unsigned char>(b));
-        std::stable_sort(map[cp].begin(), map[cp].end(),
+        std::stable_sort(Map[cp].begin(), Map[cp].end(),
                          [](auto& a, auto& b) { return a.first < b.first; });
       }
     }
   };
   static const Reverse reverse;
-  const auto& map = reverse.map[code == NameCode::Cp1250 ? 1 : 0];
+  const auto& map = reverse.Map[code == NameCode::Cp1250 ? 1 : 0];
 
   if (exact) *exact = true;
   std::string out;
@@ -142,8 +142,8 @@ char32_t FoldNameChar(char32_t c) {
   if (c < 0xC0) return c;
   const FoldPair* end = kFoldPairs + std::size(kFoldPairs);
   const FoldPair* it = std::lower_bound(
-      kFoldPairs, end, c, [](const FoldPair& p, char32_t v) { return p.capital < v; });
-  return (it != end && it->capital == c) ? it->small : c;
+      kFoldPairs, end, c, [](const FoldPair& p, char32_t v) { return p.Capital < v; });
+  return (it != end && it->Capital == c) ? it->Small : c;
 }
 
 std::u32string FoldedName(std::string_view s) {

@@ -16,17 +16,17 @@ namespace platform {
 namespace {
 
 struct Drive {
-  bool present = false;
-  std::string root;      // normalized absolute host folder
-  std::string realRoot;  // the same with links resolved (when it exists)
-  std::string label;
-  std::vector<std::string> folder;  // current folder: host names below root
+  bool Present = false;
+  std::string Root;      // normalized absolute host folder
+  std::string RealRoot;  // the same with links resolved (when it exists)
+  std::string Label;
+  std::vector<std::string> Folder;  // current folder: host names below root
 };
 
 struct State {
-  bool ready = false;
-  std::array<Drive, 26> drives;
-  char current = 'C';
+  bool Ready = false;
+  std::array<Drive, 26> Drives;
+  char Current = 'C';
 };
 
 State& S() {
@@ -90,9 +90,9 @@ char DriveHolding(const std::string& hostPath, std::vector<std::string>& rest) {
   char best = 0;
   size_t bestDepth = 0;
   for (int i = 0; i < 26; ++i) {
-    const Drive& d = S().drives[i];
-    if (!d.present) continue;
-    for (const std::string* root : {&d.root, &d.realRoot}) {
+    const Drive& d = S().Drives[i];
+    if (!d.Present) continue;
+    for (const std::string* root : {&d.Root, &d.RealRoot}) {
       if (root->empty()) continue;
       auto rootParts = HostParts(*root);
       std::vector<std::string> r;
@@ -116,18 +116,18 @@ void TakeWorkingFolder() {
   if (d == 0) {
     d = 'C';
     rest.clear();
-    if (chdir(s.drives['C' - 'A'].root.c_str()) != 0) {
+    if (chdir(s.Drives['C' - 'A'].Root.c_str()) != 0) {
       // Nothing better to do: the folder state still names C:'s root.
     }
   }
-  s.current = d;
-  s.drives[d - 'A'].folder = std::move(rest);
+  s.Current = d;
+  s.Drives[d - 'A'].Folder = std::move(rest);
 }
 
 bool BuildTable(const std::vector<DriveMapping>& entries, std::array<Drive, 26>& out) {
   for (auto& d : out) d = Drive{};
-  out['C' - 'A'].present = true;
-  out['C' - 'A'].root = "/";
+  out['C' - 'A'].Present = true;
+  out['C' - 'A'].Root = "/";
   std::vector<DriveMapping> all = entries;
   if (const char* env = getenv("DRIVES")) {
     std::vector<DriveMapping> fromEnv;
@@ -142,20 +142,20 @@ bool BuildTable(const std::vector<DriveMapping>& entries, std::array<Drive, 26>&
       continue;
     }
     Drive& d = out[letter - 'A'];
-    d.present = true;
-    d.root = JoinHost(HostParts(m.HostRoot));
-    d.label = m.Label;
+    d.Present = true;
+    d.Root = JoinHost(HostParts(m.HostRoot));
+    d.Label = m.Label;
   }
   for (auto& d : out)
-    if (d.present) d.realRoot = RealPathOf(d.root);
+    if (d.Present) d.RealRoot = RealPathOf(d.Root);
   return true;
 }
 
 void EnsureReady() {
   State& s = S();
-  if (s.ready) return;
-  s.ready = true;
-  BuildTable({}, s.drives);
+  if (s.Ready) return;
+  s.Ready = true;
+  BuildTable({}, s.Drives);
   TakeWorkingFolder();
 }
 
@@ -195,7 +195,7 @@ IoCode ParseDosPath(DosName in, bool lastIsPattern, ParsedPath& out) {
   out = ParsedPath{};
   std::string_view text = in.Text;
   if (text.empty()) return io::kPathNotFound;
-  out.Drive = S().current;
+  out.Drive = S().Current;
   if (text.size() >= 2 && text[1] == ':') {
     out.Drive = UpperLetter(text[0]);
     out.DriveGiven = true;
@@ -245,13 +245,13 @@ IoCode ParseDosPath(DosName in, bool lastIsPattern, ParsedPath& out) {
 IoCode ResolveParsed(const ParsedPath& in, HostPath& out) {
   State& s = S();
   out = HostPath{};
-  if (in.Drive < 'A' || in.Drive > 'Z' || !s.drives[in.Drive - 'A'].present)
+  if (in.Drive < 'A' || in.Drive > 'Z' || !s.Drives[in.Drive - 'A'].Present)
     return io::kPathNotFound;
-  const Drive& d = s.drives[in.Drive - 'A'];
+  const Drive& d = s.Drives[in.Drive - 'A'];
   out.Drive = in.Drive;
 
   std::vector<std::string> logical;
-  if (!in.Absolute) logical = d.folder;
+  if (!in.Absolute) logical = d.Folder;
   for (const auto& n : in.Names) {
     if (n == "..") {
       if (!logical.empty()) logical.pop_back();  // never above the root
@@ -260,8 +260,8 @@ IoCode ResolveParsed(const ParsedPath& in, HostPath& out) {
     }
   }
 
-  if (!IsFolder(d.root)) return io::kDriveNotReady;
-  out.Path = d.root;
+  if (!IsFolder(d.Root)) return io::kDriveNotReady;
+  out.Path = d.Root;
   bool folderOk = true, exists = true;
   for (size_t i = 0; i < logical.size(); ++i) {
     std::string name = logical[i];
@@ -283,10 +283,10 @@ std::vector<std::string> CurrentHostFolders(bool allDrives) {
   EnsureReady();
   std::vector<std::string> out;
   for (int i = 0; i < 26; ++i) {
-    const Drive& d = S().drives[i];
-    if (!d.present || (!allDrives && S().current != 'A' + i)) continue;
-    std::string p = d.root;
-    for (const auto& n : d.folder) p = JoinUnder(p, n);
+    const Drive& d = S().Drives[i];
+    if (!d.Present || (!allDrives && S().Current != 'A' + i)) continue;
+    std::string p = d.Root;
+    for (const auto& n : d.Folder) p = JoinUnder(p, n);
     out.push_back(std::move(p));
   }
   return out;
@@ -327,7 +327,7 @@ bool SetDriveTable(const std::vector<DriveMapping>& entries) {
   EnsureReady();
   std::array<Drive, 26> table;
   if (!BuildTable(entries, table)) return false;
-  S().drives = std::move(table);
+  S().Drives = std::move(table);
   TakeWorkingFolder();
   return true;
 }
@@ -336,8 +336,8 @@ std::vector<DriveMapping> DriveTable() {
   EnsureReady();
   std::vector<DriveMapping> out;
   for (int i = 0; i < 26; ++i) {
-    const Drive& d = S().drives[i];
-    if (d.present) out.push_back({static_cast<char>('A' + i), d.root, d.label});
+    const Drive& d = S().Drives[i];
+    if (d.Present) out.push_back({static_cast<char>('A' + i), d.Root, d.Label});
   }
   return out;
 }
@@ -346,14 +346,14 @@ std::string DriveLetters() {
   EnsureReady();
   std::string out;
   for (int i = 0; i < 26; ++i)
-    if (S().drives[i].present) out += static_cast<char>('A' + i);
+    if (S().Drives[i].Present) out += static_cast<char>('A' + i);
   return out;
 }
 
 bool DrivePresent(char letter) {
   EnsureReady();
   const char l = UpperLetter(letter);
-  return l != 0 && S().drives[l - 'A'].present;
+  return l != 0 && S().Drives[l - 'A'].Present;
 }
 
 void ResetDosNamespace() {
@@ -363,15 +363,15 @@ void ResetDosNamespace() {
 
 char CurrentDrive() {
   EnsureReady();
-  return S().current;
+  return S().Current;
 }
 
 std::string CurrentFolder(char letter, NameCode code) {
   EnsureReady();
-  const char l = letter == 0 ? S().current : UpperLetter(letter);
-  if (l == 0 || !S().drives[l - 'A'].present) return {};
+  const char l = letter == 0 ? S().Current : UpperLetter(letter);
+  if (l == 0 || !S().Drives[l - 'A'].Present) return {};
   std::string out{l, ':', '\\'};
-  const auto& folder = S().drives[l - 'A'].folder;
+  const auto& folder = S().Drives[l - 'A'].Folder;
   for (size_t i = 0; i < folder.size(); ++i) {
     if (i) out += '\\';
     out += Utf8ToName(folder[i], code);
@@ -388,8 +388,8 @@ IoCode ChangeFolder(DosName path) {
   if (!hp.Exists || !IsFolder(hp.Path)) return io::kPathNotFound;
   if (chdir(hp.Path.c_str()) != 0) return IoCodeFromErrno(errno);
   State& s = S();
-  s.current = hp.Drive;
-  s.drives[hp.Drive - 'A'].folder = std::move(hp.Parts);
+  s.Current = hp.Drive;
+  s.Drives[hp.Drive - 'A'].Folder = std::move(hp.Parts);
   return io::kOk;
 }
 

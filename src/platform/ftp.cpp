@@ -95,29 +95,29 @@ std::string NextListedName(std::string_view& listing) {
 }
 
 struct TextSink {
-  std::string* text = nullptr;
-  size_t limit = 0;
-  bool tooLong = false;
+  std::string* Text = nullptr;
+  size_t Limit = 0;
+  bool TooLong = false;
 };
 
 size_t AppendToString(char* data, size_t size, size_t count, void* user) {
   auto* sink = static_cast<TextSink*>(user);
   const size_t n = size * count;
-  if (sink->text->size() + n > sink->limit) {
-    sink->tooLong = true;
+  if (sink->Text->size() + n > sink->Limit) {
+    sink->TooLong = true;
     return 0;
   }
-  sink->text->append(data, n);
+  sink->Text->append(data, n);
   return n;
 }
 
 size_t DiscardBody(char*, size_t size, size_t count, void*) { return size * count; }
 
 struct FileSink {
-  int fd = -1;
-  int64_t written = 0;
-  int error = 0;
-  Sha256* hash = nullptr;  // fed with every byte written, when set
+  int Fd = -1;
+  int64_t Written = 0;
+  int Error = 0;
+  Sha256* Hash = nullptr;  // fed with every byte written, when set
 };
 
 size_t WriteToFile(char* data, size_t size, size_t count, void* user) {
@@ -125,51 +125,51 @@ size_t WriteToFile(char* data, size_t size, size_t count, void* user) {
   const size_t n = size * count;
   size_t done = 0;
   while (done < n) {
-    const ssize_t w = ::write(sink->fd, data + done, n - done);
+    const ssize_t w = ::write(sink->Fd, data + done, n - done);
     if (w < 0) {
       if (errno == EINTR) continue;
-      sink->error = errno;
+      sink->Error = errno;
       return 0;  // libcurl ends the transfer with a write error
     }
     done += static_cast<size_t>(w);
   }
-  sink->written += static_cast<int64_t>(n);
-  if (sink->hash) sink->hash->Update(data, n);
+  sink->Written += static_cast<int64_t>(n);
+  if (sink->Hash) sink->Hash->Update(data, n);
   return n;
 }
 
 struct FileSource {
-  DosFile* file = nullptr;
-  bool failed = false;
+  DosFile* File = nullptr;
+  bool Failed = false;
 };
 
 size_t ReadFromFile(char* buffer, size_t size, size_t count, void* user) {
   auto* source = static_cast<FileSource*>(user);
   size_t done = 0;
-  if (source->file->Read(buffer, size * count, &done) != io::kOk) {
-    source->failed = true;
+  if (source->File->Read(buffer, size * count, &done) != io::kOk) {
+    source->Failed = true;
     return CURL_READFUNC_ABORT;
   }
   return done;
 }
 
 struct StallWatch {
-  std::chrono::steady_clock::time_point lastMove;
-  curl_off_t moved = -1;
-  long stallSeconds = 0;
-  bool stalled = false;
+  std::chrono::steady_clock::time_point LastMove;
+  curl_off_t Moved = -1;
+  long StallSeconds = 0;
+  bool Stalled = false;
 };
 
 int CheckStall(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t uploaded) {
   auto* watch = static_cast<StallWatch*>(user);
   const auto now = std::chrono::steady_clock::now();
-  if (downloaded + uploaded != watch->moved) {
-    watch->moved = downloaded + uploaded;
-    watch->lastMove = now;
+  if (downloaded + uploaded != watch->Moved) {
+    watch->Moved = downloaded + uploaded;
+    watch->LastMove = now;
     return 0;
   }
-  if (now - watch->lastMove >= std::chrono::seconds(watch->stallSeconds)) {
-    watch->stalled = true;
+  if (now - watch->LastMove >= std::chrono::seconds(watch->StallSeconds)) {
+    watch->Stalled = true;
     return 1;  // libcurl ends the transfer
   }
   return 0;
@@ -268,10 +268,10 @@ FtpEndpoint FtpServerFromEnvironment(std::string_view defaultHost) {
 }
 
 struct FtpSession::Impl {
-  CURL* curl = nullptr;
-  StallWatch watch;
-  char errorBuffer[CURL_ERROR_SIZE] = {};
-  CURLcode lastCode = CURLE_OK;
+  CURL* Curl = nullptr;
+  StallWatch Watch;
+  char ErrorBuffer[CURL_ERROR_SIZE] = {};
+  CURLcode LastCode = CURLE_OK;
 };
 
 FtpSession::FtpSession(FtpTimeouts timeouts, FtpTls tls)
@@ -289,8 +289,8 @@ bool FtpSession::Open() {
     Fail("no FTP client could be made");
     return false;
   }
-  impl_->curl = curl;
-  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, impl_->errorBuffer);
+  impl_->Curl = curl;
+  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, impl_->ErrorBuffer);
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
 #if LIBCURL_VERSION_NUM >= 0x075500
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "ftp");
@@ -300,10 +300,10 @@ bool FtpSession::Open() {
   curl_easy_setopt(curl, CURLOPT_PROXY, "");
   curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, timeouts_.ConnectSeconds);
-  impl_->watch.stallSeconds = timeouts_.StallSeconds;
+  impl_->Watch.StallSeconds = timeouts_.StallSeconds;
   curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, CheckStall);
-  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &impl_->watch);
+  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &impl_->Watch);
   curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, timeouts_.StallSeconds);
   curl_easy_setopt(curl, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_SINGLECWD));
   curl_easy_setopt(curl, CURLOPT_FTP_USE_EPSV, 1L);
@@ -331,7 +331,7 @@ bool FtpSession::Open() {
 }
 
 void FtpSession::Close() {
-  if (impl_ && impl_->curl) curl_easy_cleanup(impl_->curl);  // sends QUIT when still connected
+  if (impl_ && impl_->Curl) curl_easy_cleanup(impl_->Curl);  // sends QUIT when still connected
   impl_.reset();
   connected_ = false;
   base_.clear();
@@ -340,22 +340,22 @@ void FtpSession::Close() {
 void FtpSession::Fail(std::string text) { lastError_ = std::move(text); }
 
 bool FtpSession::Perform(const std::string& url) {
-  CURL* curl = impl_->curl;
-  impl_->errorBuffer[0] = 0;
-  impl_->watch.moved = -1;
-  impl_->watch.lastMove = std::chrono::steady_clock::now();
-  impl_->watch.stalled = false;
+  CURL* curl = impl_->Curl;
+  impl_->ErrorBuffer[0] = 0;
+  impl_->Watch.Moved = -1;
+  impl_->Watch.LastMove = std::chrono::steady_clock::now();
+  impl_->Watch.Stalled = false;
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
   const CURLcode rc = curl_easy_perform(curl);
-  impl_->lastCode = rc;
+  impl_->LastCode = rc;
   if (rc == CURLE_OK) {
     lastError_.clear();
     return true;
   }
-  if (impl_->watch.stalled)
+  if (impl_->Watch.Stalled)
     Fail("no data moved for " + std::to_string(timeouts_.StallSeconds) + " seconds");
   else
-    Fail(impl_->errorBuffer[0] ? impl_->errorBuffer : curl_easy_strerror(rc));
+    Fail(impl_->ErrorBuffer[0] ? impl_->ErrorBuffer : curl_easy_strerror(rc));
   return false;
 }
 
@@ -372,7 +372,7 @@ std::string FtpSession::Url(std::string_view remotePath) const {
     const size_t slash = utf8.find('/', pos);
     const size_t end = slash == std::string::npos ? utf8.size() : slash;
     if (!first) url += '/';
-    url += EscapeSegment(impl_->curl, utf8.substr(pos, end - pos));
+    url += EscapeSegment(impl_->Curl, utf8.substr(pos, end - pos));
     first = false;
     if (slash == std::string::npos) break;
     pos = slash + 1;
@@ -383,11 +383,11 @@ std::string FtpSession::Url(std::string_view remotePath) const {
 bool FtpSession::Connect(const FtpEndpoint& server, std::string_view user,
                          std::string_view password) {
   connected_ = false;
-  if (!impl_ || !impl_->curl) {
+  if (!impl_ || !impl_->Curl) {
     Fail("the session is not open");
     return false;
   }
-  CURL* curl = impl_->curl;
+  CURL* curl = impl_->Curl;
   const bool ipv6 = server.Host.find(':') != std::string::npos;
   base_ = "ftp://" + (ipv6 ? "[" + server.Host + "]" : server.Host) + ":" +
           std::to_string(server.Port) + "/";
@@ -397,8 +397,8 @@ bool FtpSession::Connect(const FtpEndpoint& server, std::string_view user,
   curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, DiscardBody);
   bool ok = Perform(base_);
-  if (!ok && tls_.Mode == FtpTlsMode::kTry && !impl_->watch.stalled &&
-      TlsMayBeAtFault(impl_->lastCode)) {
+  if (!ok && tls_.Mode == FtpTlsMode::kTry && !impl_->Watch.Stalled &&
+      TlsMayBeAtFault(impl_->LastCode)) {
     const std::string firstError = lastError_;
     curl_easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_NONE));
     ok = Perform(base_);
@@ -421,7 +421,7 @@ bool FtpSession::FindWithCompanion(std::string_view remotePath, std::string_view
     Fail("not connected");
     return false;
   }
-  CURL* curl = impl_->curl;
+  CURL* curl = impl_->Curl;
   const size_t slash = remotePath.find_last_of('/');
   const std::string_view folder =
       slash == std::string_view::npos ? std::string_view() : remotePath.substr(0, slash + 1);
@@ -471,13 +471,13 @@ bool FtpSession::Fetch(std::string_view remotePath, std::string& bytes, size_t m
     Fail("not connected");
     return false;
   }
-  CURL* curl = impl_->curl;
+  CURL* curl = impl_->Curl;
   TextSink sink{&bytes, maxBytes};
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, AppendToString);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
   const bool ok = Perform(Url(remotePath));
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, nullptr);
-  if (sink.tooLong) Fail("the file is longer than " + std::to_string(maxBytes) + " bytes");
+  if (sink.TooLong) Fail("the file is longer than " + std::to_string(maxBytes) + " bytes");
   if (!ok) bytes.clear();
   return ok;
 }
@@ -492,7 +492,7 @@ bool FtpSession::Get(std::string_view remotePath, DosName localName, std::string
     Fail("the local file cannot be written");
     return false;
   }
-  CURL* curl = impl_->curl;
+  CURL* curl = impl_->Curl;
   const std::string url = Url(remotePath);
 
   // The size the server gives (SIZE), to check the transfer against.
@@ -508,9 +508,9 @@ bool FtpSession::Get(std::string_view remotePath, DosName localName, std::string
   std::string temp = target.Path.substr(0, cut + 1) + "." + target.Path.substr(cut + 1) + ".XXXXXX";
   Sha256 hash;
   FileSink sink;
-  if (!sha256.empty()) sink.hash = &hash;
-  sink.fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (sink.fd < 0) {
+  if (!sha256.empty()) sink.Hash = &hash;
+  sink.Fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (sink.Fd < 0) {
     Fail(std::string("the local file cannot be created: ") + std::strerror(errno));
     return false;
   }
@@ -518,22 +518,22 @@ bool FtpSession::Get(std::string_view remotePath, DosName localName, std::string
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
   bool ok = Perform(url);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, nullptr);
-  if (sink.error) {
-    Fail(std::string("writing the local file failed: ") + std::strerror(sink.error));
+  if (sink.Error) {
+    Fail(std::string("writing the local file failed: ") + std::strerror(sink.Error));
     ok = false;
-  } else if (ok && expected >= 0 && sink.written != expected) {
-    Fail("the transfer ended after " + std::to_string(sink.written) + " of " +
+  } else if (ok && expected >= 0 && sink.Written != expected) {
+    Fail("the transfer ended after " + std::to_string(sink.Written) + " of " +
          std::to_string(expected) + " bytes");
     ok = false;
-  } else if (ok && sink.hash && sink.hash->FinishHex() != Lower(sha256)) {
+  } else if (ok && sink.Hash && sink.Hash->FinishHex() != Lower(sha256)) {
     Fail("the file's SHA-256 is not the one expected");
     ok = false;
   }
   // A new file gets the permissions any file created here would get.
   const mode_t mask = ::umask(0);
   ::umask(mask);
-  if (ok && ::fchmod(sink.fd, 0666 & ~mask) != 0) ok = false;
-  if (::close(sink.fd) != 0 && ok) {
+  if (ok && ::fchmod(sink.Fd, 0666 & ~mask) != 0) ok = false;
+  if (::close(sink.Fd) != 0 && ok) {
     Fail(std::string("closing the local file failed: ") + std::strerror(errno));
     ok = false;
   }
@@ -561,7 +561,7 @@ bool FtpSession::Put(DosName localName, std::string_view remotePath) {
     Fail("the local file cannot be read");
     return false;
   }
-  CURL* curl = impl_->curl;
+  CURL* curl = impl_->Curl;
   FileSource source{&file};
   curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
   curl_easy_setopt(curl, CURLOPT_READFUNCTION, ReadFromFile);
@@ -573,7 +573,7 @@ bool FtpSession::Put(DosName localName, std::string_view remotePath) {
   curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(-1));
   curl_off_t sent = 0;
   curl_easy_getinfo(curl, CURLINFO_SIZE_UPLOAD_T, &sent);
-  if (source.failed) {
+  if (source.Failed) {
     Fail("reading the local file failed");
     ok = false;
   } else if (ok && sent != size) {

@@ -62,8 +62,8 @@ constexpr PhysicalKey kEscKey = Char(27, scan::kEsc);
 // The keys of the main block on a US layout: scan code, the character alone
 // and with Shift. A typed character is reported with the key that carries it.
 struct LayoutKey {
-  uint8_t scan;
-  char plain, shifted;
+  uint8_t Scan;
+  char Plain, Shifted;
 };
 constexpr LayoutKey kUsLayout[] = {
     {2, '1', '!'},   {3, '2', '@'},   {4, '3', '#'},   {5, '4', '$'},   {6, '5', '%'},
@@ -80,8 +80,8 @@ constexpr LayoutKey kUsLayout[] = {
 
 // The accented letters sit where a Hungarian keyboard has them.
 struct WideKey {
-  char32_t c;
-  uint8_t scan, shift;
+  char32_t C;
+  uint8_t Scan, Shift;
 };
 constexpr WideKey kHungarianLetters[] = {
     {U'ö', 11, 0}, {U'ü', 12, 0}, {U'ó', 13, 0}, {U'ő', 26, 0}, {U'ú', 27, 0},
@@ -94,9 +94,9 @@ constexpr WideKey kHungarianLetters[] = {
 constexpr std::array<PhysicalKey, 128> MakeAsciiKeys() {
   std::array<PhysicalKey, 128> t{};
   for (const LayoutKey& k : kUsLayout) {
-    t[static_cast<uint8_t>(k.plain)] = Char(static_cast<uint8_t>(k.plain), k.scan);
-    if (k.shifted != k.plain)
-      t[static_cast<uint8_t>(k.shifted)] = Char(static_cast<uint8_t>(k.shifted), k.scan, kLeftShift);
+    t[static_cast<uint8_t>(k.Plain)] = Char(static_cast<uint8_t>(k.Plain), k.Scan);
+    if (k.Shifted != k.Plain)
+      t[static_cast<uint8_t>(k.Shifted)] = Char(static_cast<uint8_t>(k.Shifted), k.Scan, kLeftShift);
   }
   // Control bytes: Ctrl with the key of the letter (or sign) they stand for,
   // except the ones that are keys of their own.
@@ -119,8 +119,8 @@ constexpr std::array<PhysicalKey, 128> kAsciiKeys = MakeAsciiKeys();
 
 // CSI n ~ (VT220 editing and function keys; rxvt also ends them with $ ^ @).
 struct NumberedKey {
-  unsigned n;
-  PhysicalKey key;
+  unsigned N;
+  PhysicalKey Key;
 };
 constexpr NumberedKey kTildeKeys[] = {
     {1, Grey(scan::kHome)},  {2, Grey(scan::kIns)},  {3, Grey(scan::kDel)},
@@ -146,16 +146,16 @@ constexpr NumberedKey kShiftedFKeysLinux[] = {
 
 // The final bytes of CSI n X and the modifiers they stand for (rxvt).
 struct FinalShift {
-  char final;
-  uint8_t shift;
+  char Final;
+  uint8_t Shift;
 };
 constexpr FinalShift kNumberedFinals[] = {
     {'~', 0}, {'$', kLeftShift}, {'^', kCtrl}, {'@', kCtrl | kLeftShift}};
 
 // CSI X and CSI 1;<mod> X.
 struct FinalKey {
-  char final;
-  PhysicalKey key;
+  char Final;
+  PhysicalKey Key;
 };
 constexpr FinalKey kCsiKeys[] = {
     {'A', Grey(scan::kUp)},    {'B', Grey(scan::kDown)}, {'C', Grey(scan::kRight)},
@@ -195,13 +195,13 @@ constexpr FinalKey kSs3Keys[] = {
 template <size_t N>
 const PhysicalKey* Find(const FinalKey (&table)[N], char final) {
   for (const FinalKey& k : table)
-    if (k.final == final) return &k.key;
+    if (k.Final == final) return &k.Key;
   return nullptr;
 }
 template <size_t N>
 const PhysicalKey* Find(const NumberedKey (&table)[N], unsigned n) {
   for (const NumberedKey& k : table)
-    if (k.n == n) return &k.key;
+    if (k.N == n) return &k.Key;
   return nullptr;
 }
 
@@ -228,18 +228,18 @@ PhysicalKey WithShift(PhysicalKey k, uint8_t extra) {
 
 // Numeric parameters of a sequence, separated by ';' (an empty one is 0).
 struct Params {
-  unsigned v[4] = {};
-  int count = 0;
+  unsigned V[4] = {};
+  int Count = 0;
 };
 bool ParseParams(std::string_view s, Params& p) {
   if (s.empty()) return true;
-  p.count = 1;
+  p.Count = 1;
   for (char c : s) {
     if (c == ';') {
-      if (p.count == 4) return false;
-      ++p.count;
+      if (p.Count == 4) return false;
+      ++p.Count;
     } else if (c >= '0' && c <= '9') {
-      unsigned& v = p.v[p.count - 1];
+      unsigned& v = p.V[p.Count - 1];
       v = std::min(v * 10 + static_cast<unsigned>(c - '0'), 99999u);
     } else {
       return false;
@@ -264,35 +264,35 @@ void EmitKey(std::vector<InputEvent>& out, const PhysicalKey& k, std::string_vie
 
 // One character at pos: a control byte, ASCII, or a UTF-8 character.
 struct CharRead {
-  size_t used = 0;     // 0: the UTF-8 character is not complete yet
-  bool valid = false;  // false: the bytes are dropped (bad UTF-8, no code page 852 byte)
-  PhysicalKey key;
+  size_t Used = 0;     // 0: the UTF-8 character is not complete yet
+  bool Valid = false;  // false: the bytes are dropped (bad UTF-8, no code page 852 byte)
+  PhysicalKey Key;
 };
 CharRead ReadChar(std::string_view buf, size_t pos, bool final) {
   CharRead r;
   const uint8_t b = At(buf, pos);
   if (b < 0x80) {
-    r.used = 1;
-    r.valid = true;
-    r.key = kAsciiKeys[b];
+    r.Used = 1;
+    r.Valid = true;
+    r.Key = kAsciiKeys[b];
     return r;
   }
   char32_t c = 0;
   const int n = DecodeUtf8(buf, pos, c);
   if (n == 0 && !final) return r;
   if (n <= 0) {  // not UTF-8, or cut off for good: drop one byte
-    r.used = 1;
+    r.Used = 1;
     return r;
   }
-  r.used = static_cast<size_t>(n);
+  r.Used = static_cast<size_t>(n);
   const int cp = UnicodeToCp852(c);
   if (cp < 0) return r;
-  r.valid = true;
-  r.key.Char = static_cast<uint8_t>(cp);
+  r.Valid = true;
+  r.Key.Char = static_cast<uint8_t>(cp);
   for (const WideKey& k : kHungarianLetters) {
-    if (k.c == c) {
-      r.key.Scan = k.scan;
-      r.key.Shift = k.shift;
+    if (k.C == c) {
+      r.Key.Scan = k.Scan;
+      r.Key.Shift = k.Shift;
     }
   }
   return r;
@@ -358,8 +358,8 @@ size_t KeyDecoder::DecodeOne(std::string_view buf, size_t pos, bool final,
 size_t KeyDecoder::DecodeText(std::string_view buf, size_t pos, bool final,
                               std::vector<InputEvent>& out) {
   const CharRead r = ReadChar(buf, pos, final);
-  if (r.used > 0 && r.valid) EmitKey(out, r.key, buf.substr(pos, r.used));
-  return r.used;
+  if (r.Used > 0 && r.Valid) EmitKey(out, r.Key, buf.substr(pos, r.Used));
+  return r.Used;
 }
 
 size_t KeyDecoder::DecodeEsc(std::string_view buf, size_t pos, bool final,
@@ -405,17 +405,17 @@ size_t KeyDecoder::DecodeEsc(std::string_view buf, size_t pos, bool final,
 
   // Esc and a character: the key of that character with Alt.
   const CharRead r = ReadChar(buf, pos + 1, final);
-  if (r.used == 0) return 0;
-  if (!r.valid || r.key.Scan == 0) {
+  if (r.Used == 0) return 0;
+  if (!r.Valid || r.Key.Scan == 0) {
     // Nothing Alt could be added to: the Esc key, then the character.
     EmitKey(out, kEscKey, buf.substr(pos, 1));
     return 1;
   }
-  PhysicalKey k = r.key;
+  PhysicalKey k = r.Key;
   const bool letter = (b1 >= 'A' && b1 <= 'Z') || (b1 >= 'a' && b1 <= 'z') || b1 >= 0x80;
   if (letter) k.Shift &= static_cast<uint8_t>(~kLeftShift);
-  EmitKey(out, WithShift(k, kAlt), buf.substr(pos, 1 + r.used));
-  return 1 + r.used;
+  EmitKey(out, WithShift(k, kAlt), buf.substr(pos, 1 + r.Used));
+  return 1 + r.Used;
 }
 
 // buf[pos] is Esc, buf[pos + 1] '[', and at least one byte follows.
@@ -466,8 +466,8 @@ size_t KeyDecoder::DecodeCsi(std::string_view buf, size_t pos, bool final,
   if (c0 == '<') {  // SGR mouse: Esc [ < b ; x ; y M (press, motion) or m (release)
     Params p;
     if ((f == 'M' || f == 'm') && ParseParams(buf.substr(start + 1, j - start - 1), p) &&
-        p.count == 3)
-      Mouse(static_cast<int>(p.v[0]), static_cast<int>(p.v[1]), static_cast<int>(p.v[2]),
+        p.Count == 3)
+      Mouse(static_cast<int>(p.V[0]), static_cast<int>(p.V[1]), static_cast<int>(p.V[2]),
             f == 'm', raw, out);
     return used;
   }
@@ -475,25 +475,25 @@ size_t KeyDecoder::DecodeCsi(std::string_view buf, size_t pos, bool final,
   if (privateMarker || !ParseParams(buf.substr(start, j - start), p)) return used;
 
   for (const FinalShift& fs : kNumberedFinals) {
-    if (fs.final != f) continue;
-    if (p.count < 1 || p.count > 2 || (f != '~' && p.count != 1)) return used;
-    const PhysicalKey* key = Find(kTildeKeys, p.v[0]);
+    if (fs.Final != f) continue;
+    if (p.Count < 1 || p.Count > 2 || (f != '~' && p.Count != 1)) return used;
+    const PhysicalKey* key = Find(kTildeKeys, p.V[0]);
     if (!key)
-      key = dialect_ == KeyDialect::kLinuxConsole ? Find(kShiftedFKeysLinux, p.v[0])
-                                                  : Find(kShiftedFKeysRxvt, p.v[0]);
-    if (key) EmitKey(out, WithShift(*key, fs.shift | ModifierShift(p.count == 2 ? p.v[1] : 1)), raw);
+      key = dialect_ == KeyDialect::kLinuxConsole ? Find(kShiftedFKeysLinux, p.V[0])
+                                                  : Find(kShiftedFKeysRxvt, p.V[0]);
+    if (key) EmitKey(out, WithShift(*key, fs.Shift | ModifierShift(p.Count == 2 ? p.V[1] : 1)), raw);
     return used;
   }
 
   const PhysicalKey* key = Find(kCsiKeys, f);
   if (!key) return used;
   unsigned mod = 1;
-  if (p.count == 1) {
-    mod = p.v[0];
-  } else if (p.count == 2) {
-    if (p.v[0] > 1) return used;  // not a key (a cursor position report, say)
-    mod = p.v[1];
-  } else if (p.count > 2) {
+  if (p.Count == 1) {
+    mod = p.V[0];
+  } else if (p.Count == 2) {
+    if (p.V[0] > 1) return used;  // not a key (a cursor position report, say)
+    mod = p.V[1];
+  } else if (p.Count > 2) {
     return used;
   }
   EmitKey(out, WithShift(*key, ModifierShift(mod)), raw);
@@ -517,9 +517,9 @@ size_t KeyDecoder::DecodeSs3(std::string_view buf, size_t pos, bool final,
   const size_t used = j + 1 - pos;
   Params p;
   // The modifier is the last parameter: Esc O 5 P and Esc O 1 ; 5 P.
-  if (!ParseParams(buf.substr(start, j - start), p) || p.count > 2) return used;
+  if (!ParseParams(buf.substr(start, j - start), p) || p.Count > 2) return used;
   if (const PhysicalKey* key = Find(kSs3Keys, buf[j]))
-    EmitKey(out, WithShift(*key, ModifierShift(p.count ? p.v[p.count - 1] : 1)),
+    EmitKey(out, WithShift(*key, ModifierShift(p.Count ? p.V[p.Count - 1] : 1)),
             buf.substr(pos, used));
   return used;
 }

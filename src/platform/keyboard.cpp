@@ -42,9 +42,9 @@ Modifier ModifierOf(uint8_t shift) {
 // keys and Alt+digits are remapped, the cursor and editing keys keep their
 // code so that they keep their function-key code with any modifier.
 struct RemapRow {
-  Modifier mod;
-  uint8_t first, last, to;
-  bool strokes;
+  Modifier Mod;
+  uint8_t First, Last, To;
+  bool Strokes;
 };
 constexpr RemapRow kRemapRows[] = {
     {kModAlt, 2, 13, 120, true},   // 1..0, -, =
@@ -77,8 +77,8 @@ using RemapTable = std::array<std::array<uint8_t, 256>, 4>;  // [modifier][scan]
 constexpr RemapTable MakeRemapTable(bool strokesOnly) {
   RemapTable t{};
   for (const RemapRow& r : kRemapRows) {
-    if (strokesOnly && !r.strokes) continue;
-    for (int s = r.first; s <= r.last; ++s) t[r.mod][s] = static_cast<uint8_t>(r.to + s - r.first);
+    if (strokesOnly && !r.Strokes) continue;
+    for (int s = r.First; s <= r.Last; ++s) t[r.Mod][s] = static_cast<uint8_t>(r.To + s - r.First);
   }
   return t;
 }
@@ -92,8 +92,8 @@ uint8_t Remap(const RemapTable& t, uint8_t scan, uint8_t shift) {
 
 // Scan codes with a function-key code: first..last give code, code + 1, ...
 struct FunctionRow {
-  uint8_t first, last;
-  uint16_t code;
+  uint8_t First, Last;
+  uint16_t Code;
 };
 constexpr FunctionRow kFunctionRows[] = {
     {59, 68, kFnF1},    {84, 93, kFnF1},    {94, 103, kFnF1},   {104, 113, kFnF1},
@@ -104,19 +104,19 @@ constexpr FunctionRow kFunctionRows[] = {
 // ---- Queues ---------------------------------------------------------------
 
 struct State {
-  std::deque<PhysicalKey> keys;
-  std::deque<MouseEvent> mouse;
-  int pendingScan = -1;  // the second byte of a character-style read
-  bool placed = false;
-  KeyStroke placedStroke = 0;
-  bool resized = false;
+  std::deque<PhysicalKey> Keys;
+  std::deque<MouseEvent> Mouse;
+  int PendingScan = -1;  // the second byte of a character-style read
+  bool Placed = false;
+  KeyStroke PlacedStroke = 0;
+  bool Resized = false;
   // Alt+keypad digits being collected.
-  bool collecting = false;
-  unsigned altCode = 0;
-  Clock::time_point lastDigit;
-  int altPauseMs = kDefaultAltDigitsPauseMs;
+  bool Collecting = false;
+  unsigned AltCode = 0;
+  Clock::time_point LastDigit;
+  int AltPauseMs = kDefaultAltDigitsPauseMs;
   // Sees every input event before it is queued (SetInputObserver).
-  void (*observer)(const InputEvent&) = nullptr;
+  void (*Observer)(const InputEvent&) = nullptr;
 };
 
 State& S() {
@@ -135,15 +135,15 @@ int AltPadDigit(const PhysicalKey& k) {
 
 void QueueKey(const PhysicalKey& k) {
   State& s = S();
-  if (s.keys.size() < kMaxQueuedKeys) s.keys.push_back(k);
+  if (s.Keys.size() < kMaxQueuedKeys) s.Keys.push_back(k);
 }
 
 void FinishAltDigits() {
   State& s = S();
-  if (!s.collecting) return;
-  s.collecting = false;
-  const unsigned code = s.altCode;
-  s.altCode = 0;
+  if (!s.Collecting) return;
+  s.Collecting = false;
+  const unsigned code = s.AltCode;
+  s.AltCode = 0;
   if (code == 0) return;  // no character has the code 0
   PhysicalKey k;
   k.Char = static_cast<uint8_t>(code);
@@ -152,19 +152,19 @@ void FinishAltDigits() {
 
 void CheckAltPause() {
   State& s = S();
-  if (s.collecting && Clock::now() - s.lastDigit >= std::chrono::milliseconds(s.altPauseMs))
+  if (s.Collecting && Clock::now() - s.LastDigit >= std::chrono::milliseconds(s.AltPauseMs))
     FinishAltDigits();
 }
 
 void Route(const InputEvent& e) {
   State& s = S();
-  if (s.observer) s.observer(e);
+  if (s.Observer) s.Observer(e);
   switch (e.Type) {
     case InputEvent::kKey:
       if (const int d = AltPadDigit(e.Key); d >= 0) {
-        s.altCode = (s.altCode * 10 + static_cast<unsigned>(d)) % 256;
-        s.collecting = true;
-        s.lastDigit = Clock::now();
+        s.AltCode = (s.AltCode * 10 + static_cast<unsigned>(d)) % 256;
+        s.Collecting = true;
+        s.LastDigit = Clock::now();
         return;
       }
       FinishAltDigits();
@@ -172,15 +172,15 @@ void Route(const InputEvent& e) {
       return;
     case InputEvent::kMouse:
       FinishAltDigits();
-      if (s.mouse.size() >= kMaxQueuedMouseEvents) s.mouse.pop_front();
-      s.mouse.push_back(e.Mouse);
+      if (s.Mouse.size() >= kMaxQueuedMouseEvents) s.Mouse.pop_front();
+      s.Mouse.push_back(e.Mouse);
       return;
     case InputEvent::kBreak:
       FinishAltDigits();
       SetBreakFlag(true);
       return;
     case InputEvent::kResize:
-      s.resized = true;
+      s.Resized = true;
       return;
   }
 }
@@ -209,9 +209,9 @@ void Poll() {
 // fall due earlier.
 int WaitSliceMs() {
   const State& s = S();
-  if (!s.collecting) return kSliceMs;
+  if (!s.Collecting) return kSliceMs;
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-      s.lastDigit + std::chrono::milliseconds(s.altPauseMs) - Clock::now());
+      s.LastDigit + std::chrono::milliseconds(s.AltPauseMs) - Clock::now());
   if (left.count() < 1) return 1;
   return left.count() > kSliceMs ? kSliceMs : static_cast<int>(left.count());
 }
@@ -222,7 +222,7 @@ uint8_t RemapScanCode(uint8_t scan, uint8_t shift) { return Remap(kCharRemap, sc
 
 uint16_t FunctionKeyOfScan(uint8_t scan) {
   for (const FunctionRow& r : kFunctionRows)
-    if (scan >= r.first && scan <= r.last) return static_cast<uint16_t>(r.code + scan - r.first);
+    if (scan >= r.First && scan <= r.Last) return static_cast<uint16_t>(r.Code + scan - r.First);
   return 0;
 }
 
@@ -235,87 +235,87 @@ KeyStroke StrokeOfKey(const PhysicalKey& key) {
 }
 
 bool KeyWaiting() {
-  if (S().pendingScan >= 0) return true;
+  if (S().PendingScan >= 0) return true;
   Poll();
-  return !S().keys.empty();
+  return !S().Keys.empty();
 }
 
 uint8_t ReadKeyChar() {
   State& s = S();
-  if (s.pendingScan >= 0) {
-    const auto scan = static_cast<uint8_t>(s.pendingScan);
-    s.pendingScan = -1;
+  if (s.PendingScan >= 0) {
+    const auto scan = static_cast<uint8_t>(s.PendingScan);
+    s.PendingScan = -1;
     return scan;
   }
   while (!KeyWaiting()) Pump(WaitSliceMs());
-  const PhysicalKey k = s.keys.front();
-  s.keys.pop_front();
+  const PhysicalKey k = s.Keys.front();
+  s.Keys.pop_front();
   // Keys of the grey block deliver their scan code even where they carry a
   // character (keypad /), except the keypad's Enter.
   if (k.Char != 0 && (!k.Enhanced || k.Char == 13)) return k.Char;
-  s.pendingScan = RemapScanCode(k.Scan, k.Shift);
+  s.PendingScan = RemapScanCode(k.Scan, k.Shift);
   return 0;
 }
 
 bool KeyStrokeReady(KeyStroke* next) {
   State& s = S();
-  if (s.placed) {
-    if (next) *next = s.placedStroke;
+  if (s.Placed) {
+    if (next) *next = s.PlacedStroke;
     return true;
   }
   Poll();
-  if (s.keys.empty()) return false;
-  if (next) *next = StrokeOfKey(s.keys.front());
+  if (s.Keys.empty()) return false;
+  if (next) *next = StrokeOfKey(s.Keys.front());
   return true;
 }
 
 KeyStroke TakeKeyStroke() {
   State& s = S();
-  if (s.placed) {
-    s.placed = false;
-    return s.placedStroke;
+  if (s.Placed) {
+    s.Placed = false;
+    return s.PlacedStroke;
   }
   for (;;) {
     Poll();
-    if (!s.keys.empty()) break;
+    if (!s.Keys.empty()) break;
     Pump(WaitSliceMs());
-    if (!s.keys.empty()) break;
+    if (!s.Keys.empty()) break;
   }
-  const PhysicalKey k = s.keys.front();
-  s.keys.pop_front();
+  const PhysicalKey k = s.Keys.front();
+  s.Keys.pop_front();
   return StrokeOfKey(k);
 }
 
 void PlaceKeyStroke(KeyStroke stroke) {
-  S().placed = true;
-  S().placedStroke = stroke;
+  S().Placed = true;
+  S().PlacedStroke = stroke;
 }
 
 bool MouseEventWaiting() {
   Poll();
-  return !S().mouse.empty();
+  return !S().Mouse.empty();
 }
 
 bool TakeMouseEvent(MouseEvent& event) {
   State& s = S();
   Poll();
-  if (s.mouse.empty()) return false;
-  event = s.mouse.front();
-  s.mouse.pop_front();
+  if (s.Mouse.empty()) return false;
+  event = s.Mouse.front();
+  s.Mouse.pop_front();
   return true;
 }
 
 bool TakeResize() {
   Poll();
-  const bool r = S().resized;
-  S().resized = false;
+  const bool r = S().Resized;
+  S().Resized = false;
   return r;
 }
 
 namespace {
 bool InputThere() {
   const State& s = S();
-  return s.placed || s.pendingScan >= 0 || !s.keys.empty() || !s.mouse.empty() || s.resized ||
+  return s.Placed || s.PendingScan >= 0 || !s.Keys.empty() || !s.Mouse.empty() || s.Resized ||
          BreakFlag();
 }
 }  // namespace
@@ -338,18 +338,18 @@ bool WaitForInput(int timeoutMs) {
   }
 }
 
-void SetInputObserver(void (*observer)(const InputEvent& event)) { S().observer = observer; }
+void SetInputObserver(void (*observer)(const InputEvent& event)) { S().Observer = observer; }
 
 bool TakeKey(PhysicalKey& key) {
   Poll();
   State& s = S();
-  if (s.keys.empty()) return false;
-  key = s.keys.front();
-  s.keys.pop_front();
+  if (s.Keys.empty()) return false;
+  key = s.Keys.front();
+  s.Keys.pop_front();
   return true;
 }
 
-void SetAltDigitsPauseMs(int ms) { S().altPauseMs = ms < 0 ? 0 : ms; }
+void SetAltDigitsPauseMs(int ms) { S().AltPauseMs = ms < 0 ? 0 : ms; }
 
 void ResetKeyboard() {
   S() = State();

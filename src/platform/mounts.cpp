@@ -79,8 +79,8 @@ std::vector<std::string> Fields(const std::string& line) {
 
 // Mount point and type of every line of the mount table.
 struct Mounted {
-  std::string mountPoint;
-  std::string type;
+  std::string MountPoint;
+  std::string Type;
 };
 
 std::vector<Mounted> MountTable() {
@@ -92,10 +92,10 @@ std::vector<Mounted> MountTable() {
     const auto f = Fields(line);
     if (f.size() < 5) continue;
     Mounted m;
-    m.mountPoint = NormalFolder(DecodeOctal(f[4]));
+    m.MountPoint = NormalFolder(DecodeOctal(f[4]));
     for (size_t i = 6; i + 1 < f.size(); ++i)
       if (f[i] == "-") {
-        m.type = f[i + 1];
+        m.Type = f[i + 1];
         break;
       }
     out.push_back(std::move(m));
@@ -174,7 +174,7 @@ std::string WindowsRemoteName(std::string_view source) {
 bool IsMountedNow(std::string_view hostFolder) {
   const std::string folder = NormalFolder(hostFolder);
   for (const auto& m : MountTable())
-    if (m.mountPoint == folder) return true;
+    if (m.MountPoint == folder) return true;
   return false;
 }
 
@@ -241,9 +241,9 @@ bool OnVirtualFileSystem(std::string_view hostFolder) {
       std::string best;
       std::string type;
       for (const auto& m : MountTable())
-        if (Within(folder, m.mountPoint) && m.mountPoint.size() >= best.size()) {
-          best = m.mountPoint;
-          type = m.type;
+        if (Within(folder, m.MountPoint) && m.MountPoint.size() >= best.size()) {
+          best = m.MountPoint;
+          type = m.Type;
         }
       return IsVirtualType(type);
     }

@@ -33,12 +33,12 @@ constexpr int kNormalCursorSize = 25;  // the size a cursor has when the program
 constexpr int kBlockCursorSize = 99;
 
 struct ShownState {
-  uint16_t cells[kScreenCells];
-  bool valid = false;          // false: the terminal's content is unknown
-  int cursorColumn = 0;        // 0-based, as last sent
-  int cursorRow = 0;
-  int cursorSize = -1;         // as last sent; -1 unknown
-  uint64_t terminalStarts = 0;
+  uint16_t Cells[kScreenCells];
+  bool Valid = false;          // false: the terminal's content is unknown
+  int CursorColumn = 0;        // 0-based, as last sent
+  int CursorRow = 0;
+  int CursorSize = -1;         // as last sent; -1 unknown
+  uint64_t TerminalStarts = 0;
 };
 
 ShownState shown;
@@ -103,12 +103,12 @@ void SendDirectFill(int left0, int top0, int right0, int bottom0) {
   AppendSgr(out, TextAttribute);
   const uint16_t blank = MakeCell(' ', TextAttribute);
   for (int r = top0; r <= bottom0; ++r) {
-    for (int c = left0; c <= right0; ++c) shown.cells[r * kScreenColumns + c] = blank;
+    for (int c = left0; c <= right0; ++c) shown.Cells[r * kScreenColumns + c] = blank;
     if (r >= rows || left0 >= cols) continue;
     AppendMove(out, r, left0);
     out.append(static_cast<size_t>(std::min(right0, cols - 1) - left0 + 1), ' ');
   }
-  shown.cursorColumn = -1;  // the cursor moved; place it again on the next refresh
+  shown.CursorColumn = -1;  // the cursor moved; place it again on the next refresh
   t.Write(out);
 }
 
@@ -135,7 +135,7 @@ void ScreenStart() {
 }
 
 void ScreenStop() {
-  shown.valid = false;
+  shown.Valid = false;
 }
 
 void SetTextWindow(int left, int top, int right, int bottom) {
@@ -200,15 +200,15 @@ void Pause(unsigned milliseconds) {
   }
 }
 
-void InvalidateScreen() { shown.valid = false; }
+void InvalidateScreen() { shown.Valid = false; }
 
 void RefreshScreen() {
   if (UpdateLock > 0) return;
   Terminal& t = CurrentTerminal();
   if (!t.Started()) return;
-  if (t.Starts != shown.terminalStarts) {  // taken over anew: its content is unknown
-    shown.valid = false;
-    shown.terminalStarts = t.Starts;
+  if (t.Starts != shown.TerminalStarts) {  // taken over anew: its content is unknown
+    shown.Valid = false;
+    shown.TerminalStarts = t.Starts;
   }
   int cols = kScreenColumns, rows = kScreenRows;
   t.Size(cols, rows);
@@ -217,16 +217,16 @@ void RefreshScreen() {
 
   std::string out;
   int lastAttr = -1;
-  if (!shown.valid) {
+  if (!shown.Valid) {
     out += "\x1b[0m\x1b[2J";
-    shown.cursorColumn = -1;
-    shown.cursorSize = -1;
+    shown.CursorColumn = -1;
+    shown.CursorSize = -1;
   }
   for (int r = 0; r < visRows; ++r) {
     int c = 0;
     while (c < visCols) {
       const int i = r * kScreenColumns + c;
-      if (shown.valid && shown.cells[i] == ScreenBuffer[i]) {
+      if (shown.Valid && shown.Cells[i] == ScreenBuffer[i]) {
         ++c;
         continue;
       }
@@ -236,7 +236,7 @@ void RefreshScreen() {
       int end = c + 1;
       for (int gap = 0; end < visCols; ++end) {
         const int j = r * kScreenColumns + end;
-        if (shown.valid && shown.cells[j] == ScreenBuffer[j]) {
+        if (shown.Valid && shown.Cells[j] == ScreenBuffer[j]) {
           if (++gap > 4) {
             end -= gap - 1;
             break;
@@ -245,26 +245,26 @@ void RefreshScreen() {
           gap = 0;
         }
       }
-      while (end > c + 1 && shown.valid &&
-             shown.cells[r * kScreenColumns + end - 1] == ScreenBuffer[r * kScreenColumns + end - 1])
+      while (end > c + 1 && shown.Valid &&
+             shown.Cells[r * kScreenColumns + end - 1] == ScreenBuffer[r * kScreenColumns + end - 1])
         --end;
       AppendRun(out, r, c, end, lastAttr);
       c = end;
     }
   }
-  std::memcpy(shown.cells, ScreenBuffer, sizeof(ScreenBuffer));
-  shown.valid = true;
+  std::memcpy(shown.Cells, ScreenBuffer, sizeof(ScreenBuffer));
+  shown.Valid = true;
 
   const bool cursorOnScreen = cursorX < visCols && cursorY < visRows;
   const int wantSize = cursorOnScreen ? cursorSize : 0;
-  if (!out.empty() || shown.cursorColumn != cursorX || shown.cursorRow != cursorY) {
+  if (!out.empty() || shown.CursorColumn != cursorX || shown.CursorRow != cursorY) {
     if (wantSize != 0) AppendMove(out, cursorY, cursorX);
-    shown.cursorColumn = cursorX;
-    shown.cursorRow = cursorY;
+    shown.CursorColumn = cursorX;
+    shown.CursorRow = cursorY;
   }
-  if (wantSize != shown.cursorSize) {
+  if (wantSize != shown.CursorSize) {
     AppendCursorShape(out, wantSize);
-    shown.cursorSize = wantSize;
+    shown.CursorSize = wantSize;
   }
   if (!out.empty()) t.Write(out);
 }

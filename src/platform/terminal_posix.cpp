@@ -47,9 +47,9 @@ constexpr char kLeave[] =
 
 // What an emergency restore needs, kept where a signal handler can reach it.
 struct Emergency {
-  std::atomic<bool> active{false};
-  int fd = -1;
-  termios saved{};
+  std::atomic<bool> Active{false};
+  int Fd = -1;
+  termios Saved{};
 };
 Emergency emergency;
 
@@ -99,11 +99,11 @@ class PosixTerminal : public Terminal {
     raw.c_cflag |= CS8;
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
-    emergency.fd = fd_;
-    emergency.saved = saved;
+    emergency.Fd = fd_;
+    emergency.Saved = saved;
     saved_ = saved;
     if (tcsetattr(fd_, TCSADRAIN, &raw) != 0) return false;
-    emergency.active.store(true);
+    emergency.Active.store(true);
     started_ = true;
     ++Starts;
 
@@ -115,7 +115,7 @@ class PosixTerminal : public Terminal {
 
   void Stop() override {
     if (!started_) return;
-    emergency.active.store(false);
+    emergency.Active.store(false);
     Write(std::string_view(kLeave, sizeof kLeave - 1));
     tcsetattr(fd_, TCSADRAIN, &saved_);
     started_ = false;
@@ -248,9 +248,9 @@ class PosixTerminal : public Terminal {
 std::unique_ptr<Terminal> MakePosixTerminal() { return std::make_unique<PosixTerminal>(); }
 
 void EmergencyRestoreTerminal() {
-  if (!emergency.active.exchange(false)) return;
-  WriteAll(emergency.fd, kLeave, sizeof kLeave - 1);
-  tcsetattr(emergency.fd, TCSADRAIN, &emergency.saved);
+  if (!emergency.Active.exchange(false)) return;
+  WriteAll(emergency.Fd, kLeave, sizeof kLeave - 1);
+  tcsetattr(emergency.Fd, TCSADRAIN, &emergency.Saved);
 }
 
 }  // namespace platform

@@ -22,8 +22,8 @@ constexpr std::string_view kDefaultFace = "Lucida Console";
 constexpr int kMinFontSize = 14;
 
 struct StoreState {
-  std::vector<std::string> lines;
-  bool loaded = false;
+  std::vector<std::string> Lines;
+  bool Loaded = false;
 };
 
 StoreState stores[kStoreCount + 1];
@@ -37,7 +37,7 @@ ConsoleFontSource consoleFontSource = nullptr;
 bool ValidStore(int store) { return store >= 1 && store <= kStoreCount; }
 
 StoreState* LoadedStore(int store) {
-  if (!ValidStore(store) || !stores[store].loaded) return nullptr;
+  if (!ValidStore(store) || !stores[store].Loaded) return nullptr;
   return &stores[store];
 }
 
@@ -114,8 +114,8 @@ bool IsLineOfSection(const std::string& line, std::string_view section) {
 }
 
 int FindSectionIn(const StoreState& s, std::string_view section) {
-  for (size_t i = 0; i < s.lines.size(); ++i)
-    if (IsLineOfSection(s.lines[i], section)) return static_cast<int>(i);
+  for (size_t i = 0; i < s.Lines.size(); ++i)
+    if (IsLineOfSection(s.Lines[i], section)) return static_cast<int>(i);
   return -1;
 }
 
@@ -123,7 +123,7 @@ int FindSectionIn(const StoreState& s, std::string_view section) {
 // next section line, or the number of lines.
 size_t SectionEnd(const StoreState& s, size_t sectionLine) {
   size_t i = sectionLine + 1;
-  while (i < s.lines.size() && !IsSectionLine(s.lines[i])) ++i;
+  while (i < s.Lines.size() && !IsSectionLine(s.Lines[i])) ++i;
   return i;
 }
 
@@ -132,7 +132,7 @@ int FindKeyIn(const StoreState& s, int sectionLine, std::string_view key) {
   if (sectionLine < 0) return -1;
   const size_t end = SectionEnd(s, static_cast<size_t>(sectionLine));
   for (size_t i = static_cast<size_t>(sectionLine) + 1; i < end; ++i) {
-    const std::string& line = s.lines[i];
+    const std::string& line = s.Lines[i];
     const size_t eq = line.find('=');
     if (eq != std::string::npos && std::string_view(line).substr(0, eq) == key)
       return static_cast<int>(i);
@@ -259,15 +259,15 @@ const std::string& SettingsFileName(int store) {
 }
 
 void LoadSettings(int store) {
-  if (!ValidStore(store) || stores[store].loaded) return;
+  if (!ValidStore(store) || stores[store].Loaded) return;
   StoreState& s = stores[store];
-  s.lines.clear();
+  s.Lines.clear();
   if (store == ConsoleSettings) {
     std::string face;
     const int16_t height = ReadConsoleFont(face);
     if (face.empty()) face = std::string(kDefaultFace);
-    s.lines = {"*cmdwindow", "font=" + face, "fontsize=" + std::to_string(height)};
-    s.loaded = true;
+    s.Lines = {"*cmdwindow", "font=" + face, "fontsize=" + std::to_string(height)};
+    s.Loaded = true;
     return;
   }
   const std::string& name = fileNames[store];
@@ -277,14 +277,14 @@ void LoadSettings(int store) {
   }
   std::string bytes;
   if (ReadWholeFile(name, bytes) != platform::io::kOk) return;  // stays not loaded
-  s.lines = SplitSettingsLines(bytes);
-  s.loaded = true;
+  s.Lines = SplitSettingsLines(bytes);
+  s.Loaded = true;
 }
 
 void LoadSettingsFromBytes(int store, std::string_view bytes) {
   if (!ValidStore(store)) return;
-  stores[store].lines = SplitSettingsLines(bytes);
-  stores[store].loaded = true;
+  stores[store].Lines = SplitSettingsLines(bytes);
+  stores[store].Loaded = true;
 }
 
 void SaveSettings(int store) {
@@ -305,15 +305,15 @@ void SaveSettings(int store) {
     WriteConsoleFont(static_cast<int16_t>(height), face);
     return;
   }
-  const platform::IoCode rc = WriteWholeFile(fileNames[store], JoinSettingsLines(s->lines));
+  const platform::IoCode rc = WriteWholeFile(fileNames[store], JoinSettingsLines(s->Lines));
   if (rc != platform::io::kOk) platform::StopWithIoError(rc);
 }
 
 void UnloadSettings(int store) {
   if (!ValidStore(store)) return;
-  stores[store].lines.clear();
-  stores[store].lines.shrink_to_fit();
-  stores[store].loaded = false;
+  stores[store].Lines.clear();
+  stores[store].Lines.shrink_to_fit();
+  stores[store].Loaded = false;
 }
 
 bool SettingsLoaded(int store) { return LoadedStore(store) != nullptr; }
@@ -326,7 +326,7 @@ std::string ReadSetting(int store, std::string_view section, std::string_view ke
   const int at = FindKeyIn(*s, FindSectionIn(*s, section), key);
   if (at < 0) return std::string();
   if (lineIndex) *lineIndex = at;
-  const std::string& line = s->lines[static_cast<size_t>(at)];
+  const std::string& line = s->Lines[static_cast<size_t>(at)];
   return text::CutToCapacity(line.substr(line.find('=') + 1));
 }
 
@@ -340,13 +340,13 @@ void WriteSetting(int store, std::string_view section, std::string_view key,
   const int sectionLine = FindSectionIn(*s, sectionText);
   const int keyLine = FindKeyIn(*s, sectionLine, keyText);
   if (keyLine >= 0) {
-    s->lines[static_cast<size_t>(keyLine)] = std::move(line);
+    s->Lines[static_cast<size_t>(keyLine)] = std::move(line);
   } else if (sectionLine < 0) {
-    s->lines.push_back("*" + sectionText);
-    s->lines.push_back(std::move(line));
+    s->Lines.push_back("*" + sectionText);
+    s->Lines.push_back(std::move(line));
   } else {
     const size_t end = SectionEnd(*s, static_cast<size_t>(sectionLine));
-    s->lines.insert(s->lines.begin() + static_cast<std::ptrdiff_t>(end), std::move(line));
+    s->Lines.insert(s->Lines.begin() + static_cast<std::ptrdiff_t>(end), std::move(line));
   }
 }
 
@@ -358,8 +358,8 @@ int FindSection(int store, std::string_view section) {
 bool NextSetting(int store, int& index, std::string& key, std::string& value) {
   ++index;
   const StoreState* s = LoadedStore(store);
-  if (!s || index < 0 || static_cast<size_t>(index) >= s->lines.size()) return false;
-  const std::string& line = s->lines[static_cast<size_t>(index)];
+  if (!s || index < 0 || static_cast<size_t>(index) >= s->Lines.size()) return false;
+  const std::string& line = s->Lines[static_cast<size_t>(index)];
   if (line.empty() || IsSectionLine(line)) return false;
   const size_t eq = line.find('=');
   if (eq == std::string::npos) return false;
@@ -370,13 +370,13 @@ bool NextSetting(int store, int& index, std::string& key, std::string& value) {
 
 int SettingLineCount(int store) {
   const StoreState* s = LoadedStore(store);
-  return s ? static_cast<int>(s->lines.size()) : 0;
+  return s ? static_cast<int>(s->Lines.size()) : 0;
 }
 
 std::string SettingLine(int store, int index) {
   const StoreState* s = LoadedStore(store);
-  if (!s || index < 0 || static_cast<size_t>(index) >= s->lines.size()) return std::string();
-  return s->lines[static_cast<size_t>(index)];
+  if (!s || index < 0 || static_cast<size_t>(index) >= s->Lines.size()) return std::string();
+  return s->Lines[static_cast<size_t>(index)];
 }
 
 void SetConsoleFontSource(ConsoleFontSource source) { consoleFontSource = source; }

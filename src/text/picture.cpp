@@ -20,9 +20,9 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 // * 10^point, i.e. the first `point` digits are the integer part. Leading
 // zeros of the integer part are kept only as far as they are given.
 struct Decimal {
-  bool negative = false;
-  std::string digits;
-  long long point = 0;
+  bool Negative = false;
+  std::string Digits;
+  long long Point = 0;
 };
 
 // The decimal text that to_chars writes in plain notation ("-12.35",
@@ -30,13 +30,13 @@ struct Decimal {
 Decimal SplitPlain(const char* first, const char* last) {
   Decimal d;
   if (first < last && *first == '-') {
-    d.negative = true;
+    d.Negative = true;
     ++first;
   }
   const char* dot = std::find(first, last, '.');
-  d.digits.assign(first, dot);
-  d.point = static_cast<long long>(d.digits.size());
-  if (dot < last) d.digits.append(dot + 1, last);
+  d.Digits.assign(first, dot);
+  d.Point = static_cast<long long>(d.Digits.size());
+  if (dot < last) d.Digits.append(dot + 1, last);
   return d;
 }
 
@@ -64,40 +64,40 @@ Decimal DecimalReading(long double x) {
 // hundreds...): the first dropped digit decides, 5 and above round up. The
 // result has exactly max(d, 0) digits after its point.
 Decimal RoundDecimal(Decimal v, long long d) {
-  const long long kept = v.point + d;  // digits that stay, from the left
+  const long long kept = v.Point + d;  // digits that stay, from the left
   if (kept < 0) {
-    v.digits.clear();  // every digit dropped, and the first dropped one is 0
-  } else if (kept < static_cast<long long>(v.digits.size())) {
-    const bool up = v.digits[static_cast<std::size_t>(kept)] >= '5';
-    v.digits.resize(static_cast<std::size_t>(kept));
+    v.Digits.clear();  // every digit dropped, and the first dropped one is 0
+  } else if (kept < static_cast<long long>(v.Digits.size())) {
+    const bool up = v.Digits[static_cast<std::size_t>(kept)] >= '5';
+    v.Digits.resize(static_cast<std::size_t>(kept));
     if (up) {
-      std::size_t i = v.digits.size();
-      while (i > 0 && v.digits[i - 1] == '9') v.digits[--i] = '0';
+      std::size_t i = v.Digits.size();
+      while (i > 0 && v.Digits[i - 1] == '9') v.Digits[--i] = '0';
       if (i > 0) {
-        ++v.digits[i - 1];
+        ++v.Digits[i - 1];
       } else {
-        v.digits.insert(v.digits.begin(), '1');
-        ++v.point;
+        v.Digits.insert(v.Digits.begin(), '1');
+        ++v.Point;
       }
     }
   }
   // Zeros up to the point and through the decimals.
-  const long long want = std::max(v.point + std::max(d, 0LL), v.point);
-  if (want > static_cast<long long>(v.digits.size()))
-    v.digits.append(static_cast<std::size_t>(want - static_cast<long long>(v.digits.size())), '0');
-  if (v.digits.find_first_not_of('0') == std::string::npos) v.negative = false;  // no "-0"
+  const long long want = std::max(v.Point + std::max(d, 0LL), v.Point);
+  if (want > static_cast<long long>(v.Digits.size()))
+    v.Digits.append(static_cast<std::size_t>(want - static_cast<long long>(v.Digits.size())), '0');
+  if (v.Digits.find_first_not_of('0') == std::string::npos) v.Negative = false;  // no "-0"
   return v;
 }
 
 // Plain text of a rounded Decimal: sign, integer digits (at least "0"),
 // and the decimals when there are any.
 std::string PlainText(const Decimal& v) {
-  std::string whole = v.digits.substr(0, static_cast<std::size_t>(std::max(v.point, 0LL)));
+  std::string whole = v.Digits.substr(0, static_cast<std::size_t>(std::max(v.Point, 0LL)));
   const std::size_t nonZero = whole.find_first_not_of('0');
   whole = nonZero == std::string::npos ? "0" : whole.substr(nonZero);
-  std::string out = v.negative ? "-" + whole : whole;
-  if (static_cast<long long>(v.digits.size()) > v.point)
-    out += "." + v.digits.substr(static_cast<std::size_t>(v.point));
+  std::string out = v.Negative ? "-" + whole : whole;
+  if (static_cast<long long>(v.Digits.size()) > v.Point)
+    out += "." + v.Digits.substr(static_cast<std::size_t>(v.Point));
   return out;
 }
 
@@ -212,7 +212,7 @@ namespace {
 template <typename Real>
 Real RoundOnReading(Real x, const Decimal& reading, int decimals) {
   const long long d = ClampPlaces(decimals);
-  if (reading.point + d >= static_cast<long long>(reading.digits.size())) return x;
+  if (reading.Point + d >= static_cast<long long>(reading.Digits.size())) return x;
   const std::string t = PlainText(RoundDecimal(reading, d));
   Real r = 0;
   std::from_chars(t.data(), t.data() + t.size(), r);

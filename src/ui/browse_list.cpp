@@ -63,8 +63,8 @@ size_t MarkPosition(int32_t key) {
 }
 
 struct Line {
-  std::string text;
-  int32_t key;
+  std::string Text;
+  int32_t Key;
 };
 
 class Browse {
@@ -74,12 +74,12 @@ class Browse {
     console::SaveRect(w_.X1, w_.Y2, w_.X2, w_.Y2, true, border_);
   }
 
-  std::vector<Line> lines;
-  int selected = 1;
+  std::vector<Line> Lines;
+  int Selected = 1;
 
   int Height() const { return std::min(w_.Y2 - w_.Y1 - 1, 25); }
   int Width() const { return w_.X2 - w_.X1 - 1; }
-  int32_t SelectedKey() const { return lines[static_cast<size_t>(selected - 1)].key; }
+  int32_t SelectedKey() const { return Lines[static_cast<size_t>(Selected - 1)].Key; }
 
   void Call(int mode, int32_t& key, bool& stop) {
     std::string text;
@@ -106,8 +106,8 @@ class Browse {
       if (stop || k == 0) break;
     }
     if (fresh.empty()) return false;
-    lines = std::move(fresh);
-    selected = remembered ? remembered : 1;
+    Lines = std::move(fresh);
+    Selected = remembered ? remembered : 1;
     DrawPage();
     return true;
   }
@@ -128,33 +128,33 @@ class Browse {
   }
 
   void LineUp() {
-    if (selected > 1) return Select(selected - 1);
+    if (Selected > 1) return Select(Selected - 1);
     Line found;
-    if (!Step(lines.front().key, kBrowsePrevious, found)) return;
-    lines.insert(lines.begin(), std::move(found));
-    if (static_cast<int>(lines.size()) > Height()) lines.pop_back();
+    if (!Step(Lines.front().Key, kBrowsePrevious, found)) return;
+    Lines.insert(Lines.begin(), std::move(found));
+    if (static_cast<int>(Lines.size()) > Height()) Lines.pop_back();
     DrawPage();
   }
 
   void LineDown() {
-    if (selected < static_cast<int>(lines.size())) return Select(selected + 1);
-    if (static_cast<int>(lines.size()) < Height()) return;  // the end is on this page
+    if (Selected < static_cast<int>(Lines.size())) return Select(Selected + 1);
+    if (static_cast<int>(Lines.size()) < Height()) return;  // the end is on this page
     Line found;
-    if (!Step(lines.back().key, kBrowseNext, found)) return;
-    lines.erase(lines.begin());
-    lines.push_back(std::move(found));
+    if (!Step(Lines.back().Key, kBrowseNext, found)) return;
+    Lines.erase(Lines.begin());
+    Lines.push_back(std::move(found));
     DrawPage();
   }
 
   void PageDown() {
-    int32_t k = lines.back().key;
+    int32_t k = Lines.back().Key;
     bool stop = false;
     Call(kBrowseAt, k, stop);
     FillPage(k);
   }
 
   void PageUp() {
-    int32_t k = lines.front().key;
+    int32_t k = Lines.front().Key;
     bool stop = false;
     Call(kBrowseAt, k, stop);
     std::vector<Line> found;  // nearest first
@@ -167,7 +167,7 @@ class Browse {
     std::reverse(found.begin(), found.end());
     if (static_cast<int>(found.size()) < Height()) {
       // The start came first: the rest of the page follows the entries found.
-      k = found.back().key;
+      k = found.back().Key;
       Call(kBrowseAt, k, stop);
       while (static_cast<int>(found.size()) < Height()) {
         Call(kBrowseNext, k, stop);
@@ -175,8 +175,8 @@ class Browse {
         if (stop || k == 0) break;
       }
     }
-    lines = std::move(found);
-    selected = 1;
+    Lines = std::move(found);
+    Selected = 1;
     DrawPage();
   }
 
@@ -205,12 +205,12 @@ class Browse {
   // The old row is drawn again rather than swapped back: swapping the
   // colours twice loses a bright foreground.
   void Select(int r) {
-    if (r == selected || r < 1 || r > static_cast<int>(lines.size())) return;
+    if (r == Selected || r < 1 || r > static_cast<int>(Lines.size())) return;
     PointerHidden ph;
     console::LockUpdates();
-    DrawRow(selected);
-    selected = r;
-    InvertRow(selected);
+    DrawRow(Selected);
+    Selected = r;
+    InvertRow(Selected);
     console::UnlockUpdates();
     console::RefreshScreen();
   }
@@ -219,7 +219,7 @@ class Browse {
     PointerHidden ph;
     console::LockUpdates();
     for (int r = 1; r <= Height(); ++r) DrawRow(r);
-    InvertRow(selected);
+    InvertRow(Selected);
     console::UnlockUpdates();
     console::RefreshScreen();
   }
@@ -258,14 +258,14 @@ class Browse {
     const int width = Width();
     std::string shown;
     uint8_t attr = w_.BodyAttr;
-    if (r <= static_cast<int>(lines.size())) {
-      const Line& line = lines[static_cast<size_t>(r - 1)];
+    if (r <= static_cast<int>(Lines.size())) {
+      const Line& line = Lines[static_cast<size_t>(r - 1)];
       const size_t w = static_cast<size_t>(width);
-      shown = ShowHalf == '2' && line.text.size() > w ? line.text.substr(line.text.size() - w)
-                                                      : line.text.substr(0, w);
+      shown = ShowHalf == '2' && line.Text.size() > w ? line.Text.substr(line.Text.size() - w)
+                                                      : line.Text.substr(0, w);
       shown.resize(w, ' ');
       if (MarkingOn && w >= kMarkColumn)
-        shown[kMarkColumn - 1] = MarkPosition(line.key) != std::string::npos ? '+' : ' ';
+        shown[kMarkColumn - 1] = MarkPosition(line.Key) != std::string::npos ? '+' : ' ';
       if (const size_t one = shown.find('\x01'); one != std::string::npos) {
         if (one > 0) attr = static_cast<uint8_t>(shown[one - 1]);
         shown[one] = ' ';
@@ -276,7 +276,7 @@ class Browse {
     WriteAtScreen(w_.X1 + 1, w_.Y1 + r, shown, attr);
   }
   void InvertRow(int r) {
-    if (r < 1 || r > static_cast<int>(lines.size())) return;
+    if (r < 1 || r > static_cast<int>(Lines.size())) return;
     InvertArea(w_.X1 + 1, w_.Y1 + r, w_.X2 - 1, w_.Y1 + r);
   }
   void Centred(std::string_view t, uint8_t attr) {
@@ -327,7 +327,7 @@ void BrowseList(int x1, int y1, int x2, int y2, std::string_view title, int fram
   b.Call(kBrowsePrevious, before, stop);
   b.FillPage(key);
   SearchText.clear();
-  if (b.lines.empty()) {
+  if (b.Lines.empty()) {
     Prompt(kNothing, "");
     key = 0;
     w.Done();
@@ -335,7 +335,7 @@ void BrowseList(int x1, int y1, int x2, int y2, std::string_view title, int fram
   }
 
   for (;;) {
-    console::SetCursorPos(1, b.selected);
+    console::SetCursorPos(1, b.Selected);
     console::RefreshScreen();
     uint8_t k = 0;
     w.GetKey(k);
@@ -347,7 +347,7 @@ void BrowseList(int x1, int y1, int x2, int y2, std::string_view title, int fram
         k == keys::kMouseLeftUp) {
       if (w.MouseInside()) {
         const int r = MouseY - w.Y1;
-        if (r >= 1 && r <= static_cast<int>(b.lines.size())) {
+        if (r >= 1 && r <= static_cast<int>(b.Lines.size())) {
           b.Select(r);
           if (k == keys::kMouseLeftDouble) {
             key = b.SelectedKey();
@@ -379,7 +379,7 @@ void BrowseList(int x1, int y1, int x2, int y2, std::string_view title, int fram
     } else if (k == keys::kHome) {
       b.Select(1);
     } else if (k == keys::kEnd) {
-      b.Select(static_cast<int>(b.lines.size()));
+      b.Select(static_cast<int>(b.Lines.size()));
     } else if (k == keys::kLeft || k == keys::kRight) {
       ShowHalf = k == keys::kLeft ? '1' : '2';
       b.DrawPage();

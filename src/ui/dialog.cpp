@@ -432,8 +432,8 @@ void Flash(std::string_view text, int waitMs, int waitSeconds) {
 
 // Draws the box of a choice; returns the saved cells of its rectangle.
 struct ChoiceBoxArea {
-  int left, top, right, bottom;
-  console::CellBuffer cells;
+  int Left, Top, Right, Bottom;
+  console::CellBuffer Cells;
 };
 
 ChoiceBoxArea DrawChoiceBox(std::string_view text) {
@@ -451,20 +451,20 @@ ChoiceBoxArea DrawChoiceBox(std::string_view text) {
   const uint8_t attr = SwapColours(console::GetTextAttr());
   console::SetTextAttr(attr);
   ChoiceBoxArea area{x, y, std::min(x + w + 2, 80), std::min(y + n + 1, 25), {}};
-  console::SetTextWindow(area.left, area.top, area.right, area.bottom);
-  SaveWindowCells(area.cells);
+  console::SetTextWindow(area.Left, area.Top, area.Right, area.Bottom);
+  SaveWindowCells(area.Cells);
   DrawWindowFrame("", FrameSetOf(kSingleFrame), attr, attr);
   FillWindow(' ', attr);
-  console::SetTextWindow(area.left, area.top, area.right, area.bottom);
+  console::SetTextWindow(area.Left, area.Top, area.Right, area.Bottom);
   for (int j = 0; j < n; ++j) WriteAt(2, j + 2, lines[j], attr);
-  console::SetCursorPos(1, area.bottom - area.top + 1);
+  console::SetCursorPos(1, area.Bottom - area.Top + 1);
   console::RefreshScreen();
   return area;
 }
 
 void CloseChoiceBox(ChoiceBoxArea& area) {
-  console::SetTextWindow(area.left, area.top, area.right, area.bottom);
-  RestoreWindowCells(area.cells);
+  console::SetTextWindow(area.Left, area.Top, area.Right, area.Bottom);
+  RestoreWindowCells(area.Cells);
 }
 
 }  // namespace

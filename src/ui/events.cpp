@@ -33,8 +33,8 @@ void (*BeforeWaitHook)() = nullptr;
 namespace {
 
 struct HotKeyEntry {
-  HotKeyCallback callback = nullptr;
-  uint8_t tag = 0;
+  HotKeyCallback Callback = nullptr;
+  uint8_t Tag = 0;
 };
 HotKeyEntry hotKeys[256];
 uint8_t hotKeyRunning[256];
@@ -348,7 +348,7 @@ void RegisterHotKey(uint8_t tag, uint8_t key, HotKeyCallback callback) {
 
 void UnregisterHotKeys(uint8_t tag) {
   for (int k = 129; k < 256; ++k)
-    if (hotKeys[k].tag == tag) hotKeys[k] = HotKeyEntry{};
+    if (hotKeys[k].Tag == tag) hotKeys[k] = HotKeyEntry{};
 }
 
 void ClearHotKeys() {
@@ -360,11 +360,11 @@ HotKeysHeld::HotKeysHeld() { ++hotKeysHeld; }
 HotKeysHeld::~HotKeysHeld() { --hotKeysHeld; }
 
 bool HotKeyDispatch(uint8_t& key) {
-  if (key > 128 && hotKeys[key].callback) {
+  if (key > 128 && hotKeys[key].Callback) {
     if (!hotKeyRunning[key] && hotKeysHeld == 0) {
       hotKeyRunning[key] = 1;
       const uint8_t k = key;
-      hotKeys[k].callback();
+      hotKeys[k].Callback();
       hotKeyRunning[k] = 0;
     }
     key = 0;

@@ -25,9 +25,9 @@ Mods ModsOf(uint8_t shift) {
 // Stroke values first, first + step, ... last with these modifiers give
 // code, code + 1, ...
 struct CodeRow {
-  Mods mods;
-  uint16_t first, last, step;
-  uint8_t code;
+  Mods Modifiers;
+  uint16_t First, Last, Step;
+  uint8_t Code;
 };
 constexpr CodeRow kCodeRows[] = {
     {Mods::kNone, kFnF1, kFnF10, 1, keys::kF1},
@@ -59,8 +59,8 @@ uint8_t KeyCodeOf(console::KeyStroke stroke) {
   const Mods mods = ModsOf(StrokeShift(stroke));
   const uint16_t v = StrokeCode(stroke);
   for (const CodeRow& r : kCodeRows) {
-    if (r.mods != mods || v < r.first || v > r.last || (v - r.first) % r.step != 0) continue;
-    return static_cast<uint8_t>(r.code + (v - r.first) / r.step);
+    if (r.Modifiers != mods || v < r.First || v > r.Last || (v - r.First) % r.Step != 0) continue;
+    return static_cast<uint8_t>(r.Code + (v - r.First) / r.Step);
   }
   return 0;
 }

@@ -16,27 +16,27 @@ namespace {
 constexpr size_t kItemCapacity = 40;
 
 struct MenuItem {
-  uint8_t hot1 = 0, hot2 = 0;
-  std::string caption;
-  int column = 1, row = 1;  // inside the window
-  int highlight = 0;        // width of the highlight
+  uint8_t Hot1 = 0, Hot2 = 0;
+  std::string Caption;
+  int Column = 1, Row = 1;  // inside the window
+  int Highlight = 0;        // width of the highlight
 };
 
 struct MenuScreen {
-  Window& window;
-  std::vector<MenuItem>& items;
-  bool horizontal;
-  uint8_t normal, marked;
+  Window& Frame;
+  std::vector<MenuItem>& Items;
+  bool Horizontal;
+  uint8_t Normal, Marked;
 
   // The inside's top-left corner on the screen (the window may be dragged).
-  int InsideLeft() const { return horizontal ? window.X1 : window.X1 + 1; }
-  int InsideTop() const { return horizontal ? window.Y1 : window.Y1 + 1; }
+  int InsideLeft() const { return Horizontal ? Frame.X1 : Frame.X1 + 1; }
+  int InsideTop() const { return Horizontal ? Frame.Y1 : Frame.Y1 + 1; }
 
   void Mark(int number, bool on) {
-    const MenuItem& it = items[static_cast<size_t>(number - 1)];
-    if (it.highlight <= 0) return;
-    const int x = InsideLeft() + it.column - 1, y = InsideTop() + it.row - 1;
-    ColourArea(x, y, x + it.highlight - 1, y, on ? marked : normal);
+    const MenuItem& it = Items[static_cast<size_t>(number - 1)];
+    if (it.Highlight <= 0) return;
+    const int x = InsideLeft() + it.Column - 1, y = InsideTop() + it.Row - 1;
+    ColourArea(x, y, x + it.Highlight - 1, y, on ? Marked : Normal);
   }
   void Move(int& current, int to) {
     if (to == current) return;
@@ -45,14 +45,14 @@ struct MenuScreen {
     Mark(current, true);
   }
   uint8_t Choice(int number) const {
-    const MenuItem& it = items[static_cast<size_t>(number - 1)];
-    return it.hot1 != 0 ? it.hot1 : it.hot2;
+    const MenuItem& it = Items[static_cast<size_t>(number - 1)];
+    return it.Hot1 != 0 ? it.Hot1 : it.Hot2;
   }
   // The item on the clicked row of a vertical menu, or 0.
   int ItemAtMouse() const {
-    if (horizontal || !window.MouseInside() || MouseY == InsideTop()) return 0;
+    if (Horizontal || !Frame.MouseInside() || MouseY == InsideTop()) return 0;
     const int number = MouseY - InsideTop();
-    return number >= 1 && number <= static_cast<int>(items.size()) ? number : 0;
+    return number >= 1 && number <= static_cast<int>(Items.size()) ? number : 0;
   }
 };
 
@@ -72,10 +72,10 @@ uint8_t Menu(int n, int x, int y, bool horizontal, std::string_view title, uint8
   for (int i = 0; i < n; ++i) {
     const std::string_view t = std::string_view(itemTexts[static_cast<size_t>(i)]).substr(0, kItemCapacity);
     MenuItem& it = items[static_cast<size_t>(i)];
-    it.hot1 = t.size() > 0 ? static_cast<uint8_t>(t[0]) : 0;
-    it.hot2 = t.size() > 1 ? static_cast<uint8_t>(t[1]) : 0;
-    it.caption = t.size() > 2 ? std::string(t.substr(2)) : std::string();
-    widest = std::max(widest, static_cast<int>(it.caption.size()));
+    it.Hot1 = t.size() > 0 ? static_cast<uint8_t>(t[0]) : 0;
+    it.Hot2 = t.size() > 1 ? static_cast<uint8_t>(t[1]) : 0;
+    it.Caption = t.size() > 2 ? std::string(t.substr(2)) : std::string();
+    widest = std::max(widest, static_cast<int>(it.Caption.size()));
   }
 
   int x2, y2;
@@ -84,7 +84,7 @@ uint8_t Menu(int n, int x, int y, bool horizontal, std::string_view title, uint8
     y = std::max(y, 1);
     x2 = x + static_cast<int>(title.size()) + 3;
     for (const MenuItem& it : items)
-      if (static_cast<int>(it.caption.size()) >= x2 - x) x2 = x + static_cast<int>(it.caption.size());
+      if (static_cast<int>(it.Caption.size()) >= x2 - x) x2 = x + static_cast<int>(it.Caption.size());
     x2 += 3;
     // A menu wider than the room right of x moves left rather than leave
     // the screen.
@@ -95,19 +95,19 @@ uint8_t Menu(int n, int x, int y, bool horizontal, std::string_view title, uint8
     y2 = y + n + 2;
     const int column = (x2 - x - widest) / 2 + 1;
     for (int i = 0; i < n; ++i) {
-      items[static_cast<size_t>(i)].column = column;
-      items[static_cast<size_t>(i)].row = i + 2;
-      items[static_cast<size_t>(i)].highlight = widest;
+      items[static_cast<size_t>(i)].Column = column;
+      items[static_cast<size_t>(i)].Row = i + 2;
+      items[static_cast<size_t>(i)].Highlight = widest;
     }
   } else {
     x2 = console::WindowRect().Right;
     y2 = y;
     int column = 1;
     for (MenuItem& it : items) {
-      it.column = column;
-      it.row = 1;
-      it.highlight = static_cast<int>(text::TrimRight(it.caption).size());
-      column += static_cast<int>(it.caption.size()) + 1;
+      it.Column = column;
+      it.Row = 1;
+      it.Highlight = static_cast<int>(text::TrimRight(it.Caption).size());
+      column += static_cast<int>(it.Caption.size()) + 1;
     }
   }
 
@@ -120,14 +120,14 @@ uint8_t Menu(int n, int x, int y, bool horizontal, std::string_view title, uint8
   window.SetFrameAttr(normal);
   window.SetTitleAttr(normal);
   window.Draw();
-  for (const MenuItem& it : items) WriteAt(it.column, it.row, it.caption, normal);
+  for (const MenuItem& it : items) WriteAt(it.Column, it.Row, it.Caption, normal);
   MenuScreen screen{window, items, horizontal, normal, marked};
   screen.Mark(current, true);
 
   uint8_t result = 0;
   for (;;) {
     const MenuItem& cur = items[static_cast<size_t>(current - 1)];
-    console::SetCursorPos(cur.column, cur.row);
+    console::SetCursorPos(cur.Column, cur.Row);
     console::RefreshScreen();
     uint8_t key = 0;
     window.GetKey(key);
@@ -137,9 +137,9 @@ uint8_t Menu(int n, int x, int y, bool horizontal, std::string_view title, uint8
     }
     int hit = 0;
     for (int i = 1; i <= n && !hit; ++i)
-      if (items[static_cast<size_t>(i - 1)].hot1 == key) hit = i;
+      if (items[static_cast<size_t>(i - 1)].Hot1 == key) hit = i;
     for (int i = 1; i <= n && !hit; ++i)
-      if (items[static_cast<size_t>(i - 1)].hot2 == key) hit = i;
+      if (items[static_cast<size_t>(i - 1)].Hot2 == key) hit = i;
     if (hit) {
       screen.Move(current, hit);
       result = key;

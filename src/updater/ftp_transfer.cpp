@@ -20,27 +20,27 @@ constexpr size_t kMaxChecksumFile = 64 * 1024;
 // A connection to the update server, with the status line the operation
 // owns while it runs.
 struct Connection {
-  platform::FtpEndpoint server = platform::FtpServerFromEnvironment(kServerHost);
-  platform::FtpSession session{timeouts, platform::FtpTlsFromEnvironment()};
-  ui::SavedRowRef status;
+  platform::FtpEndpoint Server = platform::FtpServerFromEnvironment(kServerHost);
+  platform::FtpSession Session{timeouts, platform::FtpTlsFromEnvironment()};
+  ui::SavedRowRef Status;
 
-  void Show(std::string_view text) { ui::StatusMessage(true, text, status); }
-  void Hide() { ui::StatusMessage(false, "", status); }
+  void Show(std::string_view text) { ui::StatusMessage(true, text, Status); }
+  void Hide() { ui::StatusMessage(false, "", Status); }
 
   // Status line with the host, then the client. False (status line removed)
   // when no client can be made.
   bool Open() {
-    Show(server.Host + " ...");
-    if (session.Open()) return true;
+    Show(Server.Host + " ...");
+    if (Session.Open()) return true;
     Hide();
     return false;
   }
-  bool Connect() { return session.Connect(server, kFtpUser, kFtpPassword); }
+  bool Connect() { return Session.Connect(Server, kFtpUser, kFtpPassword); }
   // The end every operation shares once it has a client.
   void Disconnect() {
     Hide();
     Show("Kapcsolat bontása"_cp);
-    session.Close();
+    Session.Close();
     Hide();
   }
 };
@@ -91,10 +91,10 @@ bool FtpDownload(std::string_view folder, std::string_view fileName) {
     const std::string path = DownloadPath(folder, fileName);
     std::string found;
     bool withChecksum = false;
-    if (!c.session.FindWithCompanion(path, kChecksumSuffix, found, withChecksum))
+    if (!c.Session.FindWithCompanion(path, kChecksumSuffix, found, withChecksum))
       Message("Nincs " + path + "!");
     else
-      ok = GetChecked(c.session, path, fileName, withChecksum);
+      ok = GetChecked(c.Session, path, fileName, withChecksum);
     if (!ok) Message("A másolás nem sikerült!"_cp);
   }
   c.Disconnect();
@@ -110,11 +110,11 @@ void FtpFetchNotice(std::string_view folderIn, std::string& marker, std::string_
     ui::TimedNotice(3, "Nincs internet-kapcsolat!");
   } else {
     std::string found;
-    if (c.session.Find("letolt/" + folder + "/V*.*", found)) marker = found;
+    if (c.Session.Find("letolt/" + folder + "/V*.*", found)) marker = found;
     const std::string notice = "letolt/" + folder + "/uzenet.txt";
-    if (c.session.Find(notice, found)) c.session.Get(notice, localFile);
+    if (c.Session.Find(notice, found)) c.Session.Get(notice, localFile);
   }
-  c.session.Close();
+  c.Session.Close();
   c.Hide();
 }
 
@@ -127,7 +127,7 @@ bool FtpUpload(std::string_view folder) {
   } else {
     c.Hide();
     c.Show("Feltöltés "_cp + std::string(folder) + "........");
-    ok = c.session.Put(kUploadFile, std::string(kUploadFolder) + std::string(folder) + "/mobt.zip");
+    ok = c.Session.Put(kUploadFile, std::string(kUploadFolder) + std::string(folder) + "/mobt.zip");
     if (!ok) Message("A másolás nem sikerült!"_cp);
   }
   c.Disconnect();

@@ -32,9 +32,9 @@ class ConsoleKeyboardTest : public testing::Test {
 // key table for most keys, its own codes where the remapping differs.
 TEST_F(ConsoleKeyboardTest, ReadKeyCode) {
   struct Case {
-    const char* name;
-    std::string bytes;
-    int code;
+    const char* Name;
+    std::string Bytes;
+    int Code;
   };
   const Case cases[] = {
       {"F1", "\x1bOP", 187},          {"F10", "\x1b[21~", 196},
@@ -59,9 +59,9 @@ TEST_F(ConsoleKeyboardTest, ReadKeyCode) {
   };
   for (const Case& c : cases) {
     ResetKeyboardInput();
-    term_->ScriptBytes(c.bytes);
-    EXPECT_EQ(ReadKeyCode(), c.code) << c.name;
-    EXPECT_FALSE(platform::KeyWaiting()) << c.name;
+    term_->ScriptBytes(c.Bytes);
+    EXPECT_EQ(ReadKeyCode(), c.Code) << c.Name;
+    EXPECT_FALSE(platform::KeyWaiting()) << c.Name;
   }
 }
 
@@ -86,9 +86,9 @@ TEST_F(ConsoleKeyboardTest, PushKeysOneCharacter) {
 
 TEST_F(ConsoleKeyboardTest, PushKeysKeepsTheTextAndTheLastOfFifteen) {
   struct Case {
-    std::string text;
-    std::string pending;
-    int slot;  // the character in the pending slot, -1 for none
+    std::string Text;
+    std::string Pending;
+    int Slot;  // the character in the pending slot, -1 for none
   };
   const std::string long300(300, 'k');
   const std::string twenty = "abcdefghijklmnopqrst";
@@ -101,15 +101,15 @@ TEST_F(ConsoleKeyboardTest, PushKeysKeepsTheTextAndTheLastOfFifteen) {
   };
   for (const Case& c : cases) {
     ResetKeyboardInput();
-    PushKeys(c.text);
-    EXPECT_EQ(PendingKeyText, c.pending);
+    PushKeys(c.Text);
+    EXPECT_EQ(PendingKeyText, c.Pending);
     EXPECT_LE(PendingKeyText.size(), kPendingKeyTextCapacity);
     platform::KeyStroke k = 0;
-    if (c.slot < 0) {
+    if (c.Slot < 0) {
       EXPECT_FALSE(platform::KeyStrokeReady());
     } else {
-      ASSERT_TRUE(platform::KeyStrokeReady(&k)) << c.text;
-      EXPECT_EQ(k, MakeKeyStroke(static_cast<uint8_t>(c.slot), 0, 0)) << c.text;
+      ASSERT_TRUE(platform::KeyStrokeReady(&k)) << c.Text;
+      EXPECT_EQ(k, MakeKeyStroke(static_cast<uint8_t>(c.Slot), 0, 0)) << c.Text;
     }
   }
 }

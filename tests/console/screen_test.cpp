@@ -83,9 +83,9 @@ TEST_F(ScreenTest, FillCellsDownWrapsToNextColumn) {
 }
 
 TEST(SwapColours, Table) {
-  struct Case { uint8_t in, out; };
+  struct Case { uint8_t In, Out; };
   const Case cases[] = {{0x1E, 0x61}, {0x07, 0x70}, {0x70, 0x07}, {0xFF, 0x77}, {0x8F, 0x70}};
-  for (const auto& c : cases) EXPECT_EQ(SwapColours(c.in), c.out) << int(c.in);
+  for (const auto& c : cases) EXPECT_EQ(SwapColours(c.In), c.Out) << int(c.In);
 }
 
 TEST_F(ScreenTest, InvertCellsSwapsColours) {
@@ -98,8 +98,8 @@ TEST_F(ScreenTest, InvertCellsSwapsColours) {
 
 TEST_F(ScreenTest, DrawFrameTitles) {
   struct Case {
-    std::string titles;
-    std::string top, bottom;  // rows 1 and 5 of a frame from column 1 to 12
+    std::string Titles;
+    std::string Top, Bottom;  // rows 1 and 5 of a frame from column 1 to 12
   };
   const std::string tl = "\xD5", tr = "\xB8", bl = "\xD4", br = "\xBE", h = "\xCD";
   auto line = [&](const std::string& l, const std::string& mid, const std::string& r) {
@@ -118,9 +118,9 @@ TEST_F(ScreenTest, DrawFrameTitles) {
   };
   for (const auto& c : cases) {
     platform::ResetScreen();
-    DrawFrame(1, 1, 12, 5, 0x1F, 0x1E, c.titles);
-    EXPECT_EQ(Row(1, 1, static_cast<int>(c.top.size())), c.top);
-    EXPECT_EQ(Row(5, 1, 12), c.bottom);
+    DrawFrame(1, 1, 12, 5, 0x1F, 0x1E, c.Titles);
+    EXPECT_EQ(Row(1, 1, static_cast<int>(c.Top.size())), c.Top);
+    EXPECT_EQ(Row(5, 1, 12), c.Bottom);
     EXPECT_EQ(Row(3, 1, 1), "\xB3");
     EXPECT_EQ(Row(3, 12, 12), "\xB3");
     EXPECT_EQ(Row(3, 2, 11), std::string(10, ' '));  // the inside is not touched

@@ -12,7 +12,7 @@ namespace engine::testing {
 namespace {
 
 struct Stopped {
-  int code;
+  int Code;
 };
 
 class CheckedOpenTest : public EngineTest {
@@ -32,7 +32,7 @@ class CheckedOpenTest : public EngineTest {
     try {
       op();
     } catch (const Stopped& s) {
-      return s.code;
+      return s.Code;
     }
     return -1;
   }
@@ -43,11 +43,11 @@ class CheckedOpenTest : public EngineTest {
 
 TEST_F(CheckedOpenTest, MissingFilesAreMadeAndOpenedAsAsked) {
   struct Case {
-    const char* name;
-    int32_t mode;
-    std::function<void(DataFile&, IndexFile&)> open;
-    bool index;
-    int32_t wantMode;
+    const char* Name;
+    int32_t Mode;
+    std::function<void(DataFile&, IndexFile&)> Open;
+    bool Index;
+    int32_t WantMode;
   };
   const Case cases[] = {
       {"UJ1.DAT", ModeShared, [](DataFile& d, IndexFile&) { OpenDataFileChecked(d, "UJ1.DAT", 20); },
@@ -62,19 +62,19 @@ TEST_F(CheckedOpenTest, MissingFilesAreMadeAndOpenedAsAsked) {
        ModeShared},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.Name);
     DataFile d;
     IndexFile ix;
-    SetOpenMode(c.mode, 0);
-    EXPECT_EQ(StopOf([&] { c.open(d, ix); }), -1);
+    SetOpenMode(c.Mode, 0);
+    EXPECT_EQ(StopOf([&] { c.Open(d, ix); }), -1);
     RestoreOpenMode();
     EXPECT_TRUE(OpOk);
-    DataFile& f = c.index ? static_cast<DataFile&>(ix) : d;
+    DataFile& f = c.Index ? static_cast<DataFile&>(ix) : d;
     EXPECT_TRUE(f.Handle.IsOpen());
-    EXPECT_EQ(f.Mode, c.wantMode);
-    EXPECT_EQ(TableEntry(f.TableSlot).Kind, c.index ? KindIndex : KindData);
-    EXPECT_EQ(ReadHost(c.name), HeaderSlot(c.index ? IndexRecLen(6) : 20, -1, 0, 0, 1));
-    if (c.index) {
+    EXPECT_EQ(f.Mode, c.WantMode);
+    EXPECT_EQ(TableEntry(f.TableSlot).Kind, c.Index ? KindIndex : KindData);
+    EXPECT_EQ(ReadHost(c.Name), HeaderSlot(c.Index ? IndexRecLen(6) : 20, -1, 0, 0, 1));
+    if (c.Index) {
       EXPECT_TRUE(ix.AllowDuplicates);
       std::string k = "a";
       AddKey(ix, 3, k);
@@ -132,9 +132,9 @@ TEST_F(CheckedOpenTest, FileHeldByAnotherStationStopsWithItsName) {
 
 TEST_F(CheckedOpenTest, FailuresStopWithTheirMessages) {
   struct Case {
-    const char* name;
-    std::function<void()> op;
-    const char* message;
+    const char* Name;
+    std::function<void()> Op;
+    const char* Message;
   };
   const Case cases[] = {
       {"make in a missing folder", [] {
@@ -155,9 +155,9 @@ TEST_F(CheckedOpenTest, FailuresStopWithTheirMessages) {
        }, "Hiba:REJTELMES HIBA"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(StopOf(c.op), 0);
-    EXPECT_TRUE(LastShown(c.message));
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(StopOf(c.Op), 0);
+    EXPECT_TRUE(LastShown(c.Message));
     ClearOpenFileTable();
   }
 }
@@ -166,10 +166,10 @@ TEST_F(CheckedOpenTest, FailuresStopWithTheirMessages) {
 // than the data file's.
 TEST_F(CheckedOpenTest, TooManyOpenFiles) {
   struct Case {
-    const char* name;
-    std::function<void()> op;
-    const char* message;
-    bool dataForm;
+    const char* Name;
+    std::function<void()> Op;
+    const char* Message;
+    bool DataForm;
   };
   const Case cases[] = {
       {"index make", [] {
@@ -193,7 +193,7 @@ TEST_F(CheckedOpenTest, TooManyOpenFiles) {
   CurrentHost().Notice("x");
   Shown.clear();
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.Name);
     rlimit saved{};
     ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
     const int lowest = dup(0);
@@ -202,11 +202,11 @@ TEST_F(CheckedOpenTest, TooManyOpenFiles) {
     rlimit low = saved;
     low.rlim_cur = static_cast<rlim_t>(lowest);
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
-    const int code = StopOf(c.op);
+    const int code = StopOf(c.Op);
     setrlimit(RLIMIT_NOFILE, &saved);
     EXPECT_EQ(code, 0);
-    EXPECT_TRUE(LastShown(c.message)) << (Shown.empty() ? "" : Shown.back());
-    EXPECT_EQ(LastShown("FEJLESZTOT"), c.dataForm);
+    EXPECT_TRUE(LastShown(c.Message)) << (Shown.empty() ? "" : Shown.back());
+    EXPECT_EQ(LastShown("FEJLESZTOT"), c.DataForm);
     ClearOpenFileTable();
   }
 }

@@ -26,9 +26,9 @@ const int kPageLen = IndexRecLen(kKeyLen);
 constexpr int kStopped = 42;  // exit code of a child that ended in the engine's stop
 
 struct Damage {
-  const char* name;
-  bool index;                           // which file is damaged
-  std::function<void(Bytes&)> apply;    // on the whole file's bytes
+  const char* Name;
+  bool Index;                           // which file is damaged
+  std::function<void(Bytes&)> Apply;    // on the whole file's bytes
 };
 
 void Overwrite(Bytes& b, unsigned seed, int count) {
@@ -205,7 +205,7 @@ TEST_F(DamagedFilesTest, EveryOperationEndsInTimeWithoutCrash) {
   int stops = 0;
   for (const Damage& damage : Damages()) {
     Bytes data = soundData_, index = soundIndex_;
-    damage.apply(damage.index ? index : data);
+    damage.Apply(damage.Index ? index : data);
     WriteHost("KAR.DAT", data);
     WriteHost("KAR.IDX", index);
     std::filesystem::remove(Host(kErrorLogName));
@@ -219,13 +219,13 @@ TEST_F(DamagedFilesTest, EveryOperationEndsInTimeWithoutCrash) {
     const int rc = WaitStation(pid);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_TRUE(rc == 0 || rc == kStopped) << damage.name << ": child ended with " << rc;
-    EXPECT_LT(seconds, 1.0) << damage.name;
+    EXPECT_TRUE(rc == 0 || rc == kStopped) << damage.Name << ": child ended with " << rc;
+    EXPECT_LT(seconds, 1.0) << damage.Name;
     stops += rc == kStopped;
     // A fatal report leaves its line in the error log; a stop with a
     // message (the record-length message) does not need one.
     if (rc == kStopped && std::filesystem::exists(Host(kErrorLogName))) {
-      EXPECT_FALSE(ReadHost(kErrorLogName).empty()) << damage.name;
+      EXPECT_FALSE(ReadHost(kErrorLogName).empty()) << damage.Name;
     }
   }
   // The damage of counts, links and chains cannot all go unnoticed.

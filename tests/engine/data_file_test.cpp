@@ -47,15 +47,15 @@ TEST_F(DataFileTest, NewFileIsOneHeaderSlot) {
 // must leave: the header, the numbers the adds got, and each slot after the
 // header either live with its tag or free with its link.
 struct SlotWant {
-  bool live;
-  int value;  // live: the record's tag; free: the next free slot
+  bool Live;
+  int Value;  // live: the record's tag; free: the next free slot
 };
 struct ChainCase {
-  const char* name;
-  std::vector<std::string> ops;
-  std::vector<int32_t> numbers;
-  int32_t firstFree, freeCount, slotCount;
-  std::vector<SlotWant> slots;
+  const char* Name;
+  std::vector<std::string> Ops;
+  std::vector<int32_t> Numbers;
+  int32_t FirstFree, FreeCount, SlotCount;
+  std::vector<SlotWant> Slots;
 };
 
 TEST_F(DataFileTest, AddsDeletionsAndFreeChainBytes) {
@@ -74,12 +74,12 @@ TEST_F(DataFileTest, AddsDeletionsAndFreeChainBytes) {
        {{true, 2}, {true, 3}}},
   };
   for (const ChainCase& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.Name);
     DataFile f;
     MakeDataFile(f, "LANC.DAT", kLen);
     ASSERT_TRUE(OpOk);
     std::vector<int32_t> got;
-    for (const std::string& op : c.ops) {
+    for (const std::string& op : c.Ops) {
       const int v = std::stoi(op.substr(1));
       if (op[0] == 'a') {
         int32_t r = -99;
@@ -91,17 +91,17 @@ TEST_F(DataFileTest, AddsDeletionsAndFreeChainBytes) {
       }
     }
     CloseDataFile(f);
-    EXPECT_EQ(got, c.numbers);
+    EXPECT_EQ(got, c.Numbers);
     const Bytes all = ReadHost("LANC.DAT");
-    ASSERT_EQ(all.size(), static_cast<size_t>(kLen) * c.slotCount);
-    EXPECT_EQ(Slot("LANC.DAT", kLen, 0), HeaderSlot(kLen, c.firstFree, c.freeCount, 0, c.slotCount));
-    for (size_t i = 0; i < c.slots.size(); ++i) {
+    ASSERT_EQ(all.size(), static_cast<size_t>(kLen) * c.SlotCount);
+    EXPECT_EQ(Slot("LANC.DAT", kLen, 0), HeaderSlot(kLen, c.FirstFree, c.FreeCount, 0, c.SlotCount));
+    for (size_t i = 0; i < c.Slots.size(); ++i) {
       SCOPED_TRACE(i + 1);
       const Bytes s = Slot("LANC.DAT", kLen, static_cast<int>(i) + 1);
-      if (c.slots[i].live) {
-        EXPECT_EQ(s, Record(kLen, static_cast<uint8_t>(c.slots[i].value)));
+      if (c.Slots[i].Live) {
+        EXPECT_EQ(s, Record(kLen, static_cast<uint8_t>(c.Slots[i].Value)));
       } else {
-        EXPECT_EQ(Get32(s, 0), c.slots[i].value);
+        EXPECT_EQ(Get32(s, 0), c.Slots[i].Value);
         EXPECT_EQ(s[4], 0);
         // The rest of a deleted slot keeps what the record held.
         const Bytes before = Record(kLen, s[5] - 5);
@@ -131,9 +131,9 @@ TEST_F(DataFileTest, ChangeCountFollowsAddsAndDeletions) {
   Bytes buf(kLong);
   int32_t r1 = 0, r2 = 0, r3 = 0;
   struct Step {
-    const char* name;
-    std::function<void()> change;
-    uint32_t count;
+    const char* Name;
+    std::function<void()> Change;
+    uint32_t Count;
   };
   const Step steps[] = {
       {"add", [&] { AddRecord(f, r1, Record(kLong, 1).data()); }, 1},
@@ -150,9 +150,9 @@ TEST_F(DataFileTest, ChangeCountFollowsAddsAndDeletions) {
       {"the other station's add", [&] { AddRecord(other, r2, Record(kLong, 4).data()); }, 6},
   };
   for (const Step& s : steps) {
-    SCOPED_TRACE(s.name);
-    s.change();
-    EXPECT_EQ(seen(), s.count);
+    SCOPED_TRACE(s.Name);
+    s.Change();
+    EXPECT_EQ(seen(), s.Count);
   }
   EXPECT_EQ(r3, r1);
   RefreshHeader(f);

@@ -180,10 +180,10 @@ TEST_F(FatalTest, DiskFullDuringAddRecord) {
 // Damaged files: each ends in the report with a code (or the open fails with
 // one), within a time limit.
 struct DamageCase {
-  const char* name;
-  std::function<Bytes()> file;
-  std::function<void(DataFile&)> use;
-  int code;
+  const char* Name;
+  std::function<Bytes()> File;
+  std::function<void(DataFile&)> Use;
+  int Code;
 };
 
 TEST_F(FatalTest, DamagedFilesEndInTheReport) {
@@ -263,8 +263,8 @@ TEST_F(FatalTest, DamagedFilesEndInTheReport) {
        [](DataFile& f) { DeleteRecord(f, 3); }, 100},
   };
   for (const DamageCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    WriteHost("SERULT.DAT", c.file());
+    SCOPED_TRACE(c.Name);
+    WriteHost("SERULT.DAT", c.File());
     EXPECT_EXIT(
         {
           alarm(10);  // a hang shows as SIGALRM, not as the exit code
@@ -272,10 +272,10 @@ TEST_F(FatalTest, DamagedFilesEndInTheReport) {
           DataFile f;
           OpenDataFile(f, "SERULT.DAT", kLen);
           if (!OpOk) _exit(200 + IoStatus);
-          c.use(f);
+          c.Use(f);
           _exit(99);
         },
-        ::testing::ExitedWithCode(c.code), c.code == 98 ? "" : "Program aborted");
+        ::testing::ExitedWithCode(c.Code), c.Code == 98 ? "" : "Program aborted");
   }
 }
 

@@ -23,9 +23,9 @@ using Record = std::vector<uint8_t>;
 // Records compare by their first keyBytes bytes; the rest is payload that
 // makes equal keys distinguishable.
 struct KeyOrder {
-  size_t keyBytes;
+  size_t KeyBytes;
   bool operator()(const uint8_t* a, const uint8_t* b) const {
-    return std::memcmp(a, b, keyBytes) < 0;
+    return std::memcmp(a, b, KeyBytes) < 0;
   }
   bool operator()(const Record& a, const Record& b) const { return (*this)(a.data(), b.data()); }
 };
@@ -92,9 +92,9 @@ class ExternalSortTest : public DriveTest {
 
 TEST(SortFiguresTest, BudgetSplit) {
   struct Case {
-    int size;
-    int64_t budget;
-    int64_t work, units, page, perPage;
+    int Size;
+    int64_t Budget;
+    int64_t Work, Units, Page, PerPage;
   } cases[] = {
       {507, kClassicSortBudget, 62522, 160, 20480, 40},
       {2, kClassicSortBudget, 63532, 164, 20992, 10496},
@@ -104,11 +104,11 @@ TEST(SortFiguresTest, BudgetSplit) {
       {30000, kClassicSortBudget, 3536, 9, 1152, 0},
   };
   for (const Case& c : cases) {
-    const SortFigures f = SortFiguresFor(c.size, c.budget);
-    EXPECT_EQ(f.Work, c.work) << c.size;
-    EXPECT_EQ(f.PageUnits, c.units) << c.size;
-    EXPECT_EQ(f.PageSize, c.page) << c.size;
-    EXPECT_EQ(f.RecordsPerPage, c.perPage) << c.size;
+    const SortFigures f = SortFiguresFor(c.Size, c.Budget);
+    EXPECT_EQ(f.Work, c.Work) << c.Size;
+    EXPECT_EQ(f.PageUnits, c.Units) << c.Size;
+    EXPECT_EQ(f.PageSize, c.Page) << c.Size;
+    EXPECT_EQ(f.RecordsPerPage, c.PerPage) << c.Size;
   }
   // The default budget keeps four million records of 507 bytes in memory.
   EXPECT_GE(3 * SortFiguresFor(507, kDefaultSortBudget).RecordsPerPage, 4'000'000);
@@ -150,9 +150,9 @@ TEST_F(ExternalSortTest, ThreePagesStayInMemoryAndTheNextRecordOpensTheWorkFile)
 // against std::sort under the same comparison.
 TEST_F(ExternalSortTest, SortsLikeStdSort) {
   struct Case {
-    int size;
-    int64_t budget;
-    int keyBytes, keyValues;
+    int Size;
+    int64_t Budget;
+    int KeyBytes, KeyValues;
   } cases[] = {
       {2, kClassicSortBudget, 1, 3},    // 10496 a page
       {7, 4096, 3, 5},                  // 91 a page: many pages
@@ -163,8 +163,8 @@ TEST_F(ExternalSortTest, SortsLikeStdSort) {
   };
   std::mt19937 rng(12345);
   for (const Case& c : cases) {
-    SetSortBudget(c.budget);
-    const int64_t perPage = SortFiguresFor(c.size, c.budget).RecordsPerPage;
+    SetSortBudget(c.Budget);
+    const int64_t perPage = SortFiguresFor(c.Size, c.Budget).RecordsPerPage;
     ASSERT_GE(perPage, 1);
     std::vector<size_t> counts = {0, 1, 2, 3, 997};
     if (perPage < 20000) {  // the edges of the work file, where they are reachable
@@ -172,16 +172,16 @@ TEST_F(ExternalSortTest, SortsLikeStdSort) {
       counts.push_back(static_cast<size_t>(3 * perPage + 1));
     }
     // Reserving the large pages is slow under the sanitizers: fewer runs.
-    if (c.budget == kDefaultSortBudget) counts = {2, 997};
+    if (c.Budget == kDefaultSortBudget) counts = {2, 997};
     if (perPage < 100) counts.push_back(static_cast<size_t>(perPage * 30 + 7));
     for (size_t count : counts) {
-      const auto in = Random(rng, count, c.size, c.keyValues);
+      const auto in = Random(rng, count, c.Size, c.KeyValues);
       std::vector<Record> out;
       bool paged = false;
-      const KeyOrder order{static_cast<size_t>(c.keyBytes)};
+      const KeyOrder order{static_cast<size_t>(c.KeyBytes)};
       ASSERT_EQ(Run(in, order, out, [&](size_t) { paged = paged || !SortWorkFileName().empty(); }),
                 0);
-      const std::string what = "size " + std::to_string(c.size) + " count " +
+      const std::string what = "size " + std::to_string(c.Size) + " count " +
                                std::to_string(count) + (paged ? " paged" : " in memory");
       EXPECT_EQ(paged, static_cast<int64_t>(count) > 3 * perPage) << what;
       ExpectSortedLike(in, out, order, what);
@@ -328,10 +328,10 @@ TEST_F(ExternalSortTest, PageThatCannotBeReadStopsTheSort) {
 // through the work file; the output is exactly std::sort's.
 TEST_F(ExternalSortTest, ByteOrderedRecordsComeOutLikeStdSort) {
   struct Case {
-    int size;
-    int64_t budget;
-    int sameHead;  // leading bytes every record shares
-    std::vector<size_t> counts;
+    int Size;
+    int64_t Budget;
+    int SameHead;  // leading bytes every record shares
+    std::vector<size_t> Counts;
   } cases[] = {
       // 7-byte records, 91 a page: the table fits up to 178 records, the
       // buffers hold 273.
@@ -343,34 +343,34 @@ TEST_F(ExternalSortTest, ByteOrderedRecordsComeOutLikeStdSort) {
   };
   std::mt19937 rng(99);
   for (const Case& c : cases) {
-    SetSortBudget(c.budget);
-    for (size_t count : c.counts) {
-      std::vector<Record> in = Random(rng, count, c.size, 7);
+    SetSortBudget(c.Budget);
+    for (size_t count : c.Counts) {
+      std::vector<Record> in = Random(rng, count, c.Size, 7);
       for (Record& r : in)
-        for (int i = 0; i < c.sameHead; ++i) r[static_cast<size_t>(i)] = 'K';
+        for (int i = 0; i < c.SameHead; ++i) r[static_cast<size_t>(i)] = 'K';
       std::vector<Record> out;
       bool paged = false;
       const int rc = ExternalSortBytes(
-          c.size,
+          c.Size,
           [&] {
             for (const Record& r : in) SortPut(r.data());
             paged = !SortWorkFileName().empty();
           },
           [&] {
-            Record r(static_cast<size_t>(c.size));
+            Record r(static_cast<size_t>(c.Size));
             while (!SortDone()) {
               SortGet(r.data());
               out.push_back(r);
             }
           });
-      const std::string what = "size " + std::to_string(c.size) + " count " +
+      const std::string what = "size " + std::to_string(c.Size) + " count " +
                                std::to_string(count) + (paged ? " paged" : "");
       ASSERT_EQ(rc, 0) << what;
       std::vector<Record> want = in;
       std::sort(want.begin(), want.end());
       EXPECT_TRUE(out == want) << what;
       EXPECT_EQ(paged, static_cast<int64_t>(count) >
-                           3 * SortFiguresFor(c.size, c.budget).RecordsPerPage)
+                           3 * SortFiguresFor(c.Size, c.Budget).RecordsPerPage)
           << what;
       EXPECT_TRUE(fs::is_empty(root_)) << what << ": a work file stays";
     }

@@ -30,8 +30,8 @@ int32_t RefOf(int n) { return n + 1; }
 
 // One step of a change: a key added (+) or deleted (-) by number.
 struct Step {
-  char op;
-  int n;
+  char Op;
+  int N;
 };
 
 std::vector<Step> Range(char op, int from, int to, int stride) {
@@ -42,8 +42,8 @@ std::vector<Step> Range(char op, int from, int to, int stride) {
 
 void Apply(const std::vector<Step>& steps, Model& m) {
   for (const Step& s : steps) {
-    const auto entry = std::make_pair(NumKey(s.n), RefOf(s.n));
-    if (s.op == '+') {
+    const auto entry = std::make_pair(NumKey(s.N), RefOf(s.N));
+    if (s.Op == '+') {
       m.insert(entry);
     } else {
       m.erase(entry);
@@ -55,9 +55,9 @@ void Apply(const std::vector<Step>& steps, Model& m) {
 int Apply(const std::vector<Step>& steps, IndexFile& ix) {
   int failures = 0;
   for (const Step& s : steps) {
-    std::string k = NumKey(s.n);
-    int32_t ref = RefOf(s.n);
-    if (s.op == '+') {
+    std::string k = NumKey(s.N);
+    int32_t ref = RefOf(s.N);
+    if (s.Op == '+') {
       AddKey(ix, ref, k);
     } else {
       DeleteKey(ix, ref, k);
@@ -96,13 +96,13 @@ class IndexCacheTest : public EngineTest {
   // What this station's searches see now, against the model.
   void ExpectTree(IndexFile& ix, const Model& model, const std::vector<Step>& probes) {
     for (const Step& s : probes) {
-      std::string k = NumKey(s.n);
+      std::string k = NumKey(s.N);
       int32_t ref = 0;
       FindKey(ix, ref, k);
-      const bool there = model.count({NumKey(s.n), RefOf(s.n)}) > 0;
-      EXPECT_EQ(OpOk, there) << NumKey(s.n);
+      const bool there = model.count({NumKey(s.N), RefOf(s.N)}) > 0;
+      EXPECT_EQ(OpOk, there) << NumKey(s.N);
       if (there) {
-        EXPECT_EQ(ref, RefOf(s.n)) << NumKey(s.n);
+        EXPECT_EQ(ref, RefOf(s.N)) << NumKey(s.N);
       }
     }
     EXPECT_EQ(WalkForward(ix), Entries(model));
@@ -123,13 +123,13 @@ TEST_F(IndexCacheTest, AnotherStationsChangesReachTheKeptPages) {
   auto some = [all](const Model& m, int upTo) {
     std::vector<Step> out;
     for (const Step& s : all(m)) {
-      if (s.n <= upTo) out.push_back(s);
+      if (s.N <= upTo) out.push_back(s);
     }
     return out;
   };
   struct Round {
-    const char* name;
-    std::function<std::vector<Step>(const Model&)> steps;
+    const char* Name;
+    std::function<std::vector<Step>(const Model&)> Steps;
   };
   const std::vector<Round> rounds = {
       {"leaves split", [](const Model&) { return Range('+', 1, 199, 2); }},
@@ -143,7 +143,7 @@ TEST_F(IndexCacheTest, AnotherStationsChangesReachTheKeptPages) {
   bool freed = false;
   bool reused = false;
   for (const Round& round : rounds) {
-    SCOPED_TRACE(round.name);
+    SCOPED_TRACE(round.Name);
     // This station reads the whole tree, so that it keeps its pages.
     EXPECT_EQ(WalkForward(ix), Entries(model));
     if (!model.empty()) {
@@ -151,7 +151,7 @@ TEST_F(IndexCacheTest, AnotherStationsChangesReachTheKeptPages) {
     }
     const int32_t rootBefore = ix.Root;
     const int32_t freeBefore = ix.FreeCount;
-    const std::vector<Step> steps = round.steps(model);
+    const std::vector<Step> steps = round.Steps(model);
     ASSERT_EQ(OtherStation(steps), 0);
     Apply(steps, model);
     std::vector<Step> probes = steps;
@@ -213,8 +213,8 @@ std::vector<Step> BusyWork() {
   for (int n = 0; n < 3000; ++n) steps.push_back({'+', (n * 7919) % 3000});
   for (int n = 0; n < 3000; n += 3) steps.push_back({'-', (n * 104729) % 3000});
   for (const Step& s : steps) {
-    if (s.op == '+') in.insert(s.n);
-    else in.erase(s.n);
+    if (s.Op == '+') in.insert(s.N);
+    else in.erase(s.N);
   }
   for (int n = 3000; n < 3600; ++n) steps.push_back({'+', n});
   for (int n : in) {
@@ -225,13 +225,13 @@ std::vector<Step> BusyWork() {
 
 TEST_F(IndexCacheTest, KeptPagesStayWithinTheBound) {
   struct Case {
-    const char* name;
-    int32_t mode;
+    const char* Name;
+    int32_t Mode;
   };
   for (const Case& c : {Case{"shared", ModeShared}, Case{"exclusive", ModeExclusive}}) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.Name);
     PageCacheLimit = 6000;  // a few pages of key length 6 (485 bytes each)
-    SetOpenMode(c.mode, 0);
+    SetOpenMode(c.Mode, 0);
     IndexFile ix;
     MakeIndex(ix, kFile, kKeyLen, false);
     ASSERT_TRUE(OpOk);
@@ -264,9 +264,9 @@ TEST_F(IndexCacheTest, AnIndexsBytesDependOnlyOnWhatWasDone) {
   // file, byte for byte: new pages start empty and freed pages hold only
   // their link.
   struct Case {
-    const char* name;
-    int64_t limit;
-    int32_t mode;
+    const char* Name;
+    int64_t Limit;
+    int32_t Mode;
   };
   const std::vector<Case> cases = {{"nothing kept", 0, ModeShared},
                                    {"pages kept", kDefaultPageCacheLimit, ModeShared},
@@ -274,9 +274,9 @@ TEST_F(IndexCacheTest, AnIndexsBytesDependOnlyOnWhatWasDone) {
                                    {"exclusive, nothing kept", 0, ModeExclusive}};
   std::vector<Bytes> files;
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    PageCacheLimit = c.limit;
-    SetOpenMode(c.mode, 0);
+    SCOPED_TRACE(c.Name);
+    PageCacheLimit = c.Limit;
+    SetOpenMode(c.Mode, 0);
     IndexFile ix;
     MakeIndex(ix, kFile, kKeyLen, false);
     ASSERT_TRUE(OpOk);
@@ -287,7 +287,7 @@ TEST_F(IndexCacheTest, AnIndexsBytesDependOnlyOnWhatWasDone) {
   }
   ASSERT_GT(files[0].size(), 10u * static_cast<size_t>(IndexRecLen(kKeyLen)));
   for (size_t i = 1; i < files.size(); ++i) {
-    EXPECT_TRUE(files[i] == files[0]) << cases[i].name << " differs from " << cases[0].name;
+    EXPECT_TRUE(files[i] == files[0]) << cases[i].Name << " differs from " << cases[0].Name;
   }
 }
 
@@ -336,10 +336,10 @@ TEST_F(IndexCacheTest, KeptPagesSpareTheSystemCalls) {
   OpenIndex(other, kFile, kKeyLen, false);
   ASSERT_TRUE(OpOk);
   struct CallCase {
-    const char* name;
-    std::function<void()> prepare;  // not counted
-    std::function<void()> op;
-    platform::SyscallCounts want;
+    const char* Name;
+    std::function<void()> Prepare;  // not counted
+    std::function<void()> Op;
+    platform::SyscallCounts Want;
   };
   auto find = [&ix](int n) {
     std::string k = NumKey(n);
@@ -379,12 +379,12 @@ TEST_F(IndexCacheTest, KeptPagesSpareTheSystemCalls) {
        [&] { add(ix, 7); }, {3, 2, 0, 2, 0, 0}},
   };
   for (const CallCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    c.prepare();
+    SCOPED_TRACE(c.Name);
+    c.Prepare();
     const platform::SyscallCounts before = platform::CurrentSyscallCounts();
-    c.op();
+    c.Op();
     EXPECT_TRUE(OpOk);
-    EXPECT_EQ(platform::CurrentSyscallCounts() - before, c.want);
+    EXPECT_EQ(platform::CurrentSyscallCounts() - before, c.Want);
   }
   CloseIndex(other);
   CloseIndex(ix);

@@ -32,19 +32,19 @@ TEST_F(IndexFileTest, ThirtyThirdKeySplitsTheFullRoot) {
 // positions around 16 and 17.
 TEST_F(IndexFileTest, SplitMiddleByInsertPosition) {
   struct Case {
-    int inserted;  // between the keys 10, 20, ..., 320
-    int middle;
+    int Inserted;  // between the keys 10, 20, ..., 320
+    int Middle;
   };
   for (const Case c : {Case{5, 160}, Case{155, 160}, Case{165, 165}, Case{175, 170},
                        Case{325, 170}}) {
-    SCOPED_TRACE(c.inserted);
+    SCOPED_TRACE(c.Inserted);
     IndexFile ix;
     MakeIndex(ix, "KOZEP.IDX", 4, false);
     AddRange(ix, 10, 320, 10);
-    AddNumbers(ix, {c.inserted});
+    AddNumbers(ix, {c.Inserted});
     const DiskPage root = ReadPage("KOZEP.IDX", 4, ix.RootPage);
     ASSERT_EQ(root.count, 1);
-    EXPECT_EQ(root.items[0].key, NumKey(c.middle, 3));
+    EXPECT_EQ(root.items[0].key, NumKey(c.Middle, 3));
     EXPECT_EQ(ReadPage("KOZEP.IDX", 4, 1).count, 16);
     EXPECT_EQ(ReadPage("KOZEP.IDX", 4, 2).count, 16);
     EXPECT_TRUE(TreeSound(ix));
@@ -55,12 +55,12 @@ TEST_F(IndexFileTest, SplitMiddleByInsertPosition) {
 // --- Borrowing and merging -------------------------------------------------------------
 
 struct ShapeCase {
-  const char* name;
-  std::vector<int> added;    // after 10, 20, ..., 330 (root 170; 10..160 | 180..330)
-  int deleted;
-  std::vector<int> pageCounts;  // pages 1, 2 (0: freed)
-  int rootKey;                  // the root's only key, 0 when the root went
-  int freePages;
+  const char* Name;
+  std::vector<int> Added;    // after 10, 20, ..., 330 (root 170; 10..160 | 180..330)
+  int Deleted;
+  std::vector<int> PageCounts;  // pages 1, 2 (0: freed)
+  int RootKey;                  // the root's only key, 0 when the root went
+  int FreePages;
 };
 
 TEST_F(IndexFileTest, BorrowAndMergeCounts) {
@@ -72,27 +72,27 @@ TEST_F(IndexFileTest, BorrowAndMergeCounts) {
       {"left neighbour of 20: two items move", {11, 12, 13, 14}, 330, {18, 17}, 150, 0},
   };
   for (const ShapeCase& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.Name);
     IndexFile ix;
     MakeIndex(ix, "ALAK.IDX", 4, false);
     AddRange(ix, 10, 330, 10);
-    for (int n : c.added) AddNumbers(ix, {n});
-    Delete(ix, c.deleted);
+    for (int n : c.Added) AddNumbers(ix, {n});
+    Delete(ix, c.Deleted);
     ASSERT_TRUE(TreeSound(ix));
     const DiskPage p1 = ReadPage("ALAK.IDX", 4, 1);
     const DiskPage p2 = ReadPage("ALAK.IDX", 4, 2);
-    if (c.rootKey == 0) {
+    if (c.RootKey == 0) {
       EXPECT_EQ(ix.RootPage, 1);
       EXPECT_EQ(p1.count, 32);
     } else {
       EXPECT_EQ(ix.RootPage, 3);
       const DiskPage root = ReadPage("ALAK.IDX", 4, 3);
       ASSERT_EQ(root.count, 1);
-      EXPECT_EQ(root.items[0].key, NumKey(c.rootKey, 3));
-      EXPECT_EQ(p1.count, c.pageCounts[0]);
-      EXPECT_EQ(p2.count, c.pageCounts[1]);
+      EXPECT_EQ(root.items[0].key, NumKey(c.RootKey, 3));
+      EXPECT_EQ(p1.count, c.PageCounts[0]);
+      EXPECT_EQ(p2.count, c.PageCounts[1]);
     }
-    EXPECT_EQ(CheckIndex(ix).FreePages, c.freePages);
+    EXPECT_EQ(CheckIndex(ix).FreePages, c.FreePages);
     CloseIndex(ix);
   }
 }

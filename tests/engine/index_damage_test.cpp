@@ -12,16 +12,16 @@ namespace {
 using namespace text::literals;
 
 struct Stopped {
-  int code;
+  int Code;
 };
 
 constexpr int kKeyLen = 4;
 
 struct PageSpec {
-  int count;
-  int32_t left;
-  std::vector<std::tuple<std::string, int32_t, int32_t>> items;  // key, reference, right child
-  int keyLengthByte = -1;  // >= 0: the first item's length byte
+  int Count;
+  int32_t Left;
+  std::vector<std::tuple<std::string, int32_t, int32_t>> Items;  // key, reference, right child
+  int KeyLengthByte = -1;  // >= 0: the first item's length byte
 };
 
 class IndexDamageTest : public EngineTest {
@@ -38,10 +38,10 @@ class IndexDamageTest : public EngineTest {
 
   static Bytes Page(const PageSpec& s) {
     Bytes b(static_cast<size_t>(IndexRecLen(kKeyLen)), 0);
-    b[0] = static_cast<uint8_t>(s.count);
-    Put32(b, 1, s.left);
+    b[0] = static_cast<uint8_t>(s.Count);
+    Put32(b, 1, s.Left);
     size_t at = 5;
-    for (const auto& [key, ref, right] : s.items) {
+    for (const auto& [key, ref, right] : s.Items) {
       if (at >= b.size()) break;  // a count above 32 has no room for its items
       Put32(b, at, ref);
       Put32(b, at + 4, right);
@@ -49,7 +49,7 @@ class IndexDamageTest : public EngineTest {
       for (size_t i = 0; i < key.size() && i < kKeyLen; ++i) b[at + 9 + i] = key[i];
       at += kKeyLen + 9;
     }
-    if (s.keyLengthByte >= 0) b[13] = static_cast<uint8_t>(s.keyLengthByte);
+    if (s.KeyLengthByte >= 0) b[13] = static_cast<uint8_t>(s.KeyLengthByte);
     return b;
   }
   // n items "A01".. with references 1.., all with this right child.
@@ -58,7 +58,7 @@ class IndexDamageTest : public EngineTest {
     for (int i = 1; i <= n; ++i) {
       char k[8];
       std::snprintf(k, sizeof k, "%c%02d", letter, i);
-      s.items.emplace_back(k, i, right);
+      s.Items.emplace_back(k, i, right);
     }
     return s;
   }
@@ -79,18 +79,18 @@ class IndexDamageTest : public EngineTest {
       op();
     } catch (const Stopped& s) {
       ForgetCachedPages();
-      return s.code;
+      return s.Code;
     }
     return -1;
   }
 };
 
 struct DamageCase {
-  const char* name;
-  int32_t root;
-  std::vector<PageSpec> pages;
-  const char* operation;  // "find", "add", "delete", "walk", "back"
-  int code;
+  const char* Name;
+  int32_t Root;
+  std::vector<PageSpec> Pages;
+  const char* Operation;  // "find", "add", "delete", "walk", "back"
+  int Code;
 };
 
 TEST_F(IndexDamageTest, DamagedTreesEndInTheFatalReport) {
@@ -118,12 +118,12 @@ TEST_F(IndexDamageTest, DamagedTreesEndInTheFatalReport) {
        201},
   };
   for (const DamageCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    WriteIndex("SERULT.IDX", c.root, c.pages);
+    SCOPED_TRACE(c.Name);
+    WriteIndex("SERULT.IDX", c.Root, c.Pages);
     IndexFile ix;
     OpenIndex(ix, "SERULT.IDX", kKeyLen, false);
     ASSERT_TRUE(OpOk);
-    const std::string op = c.operation;
+    const std::string op = c.Operation;
     const int code = StopOf([&] {
       int32_t ref = 0;
       // A key that is not in the root, so that every operation goes down.
@@ -141,7 +141,7 @@ TEST_F(IndexDamageTest, DamagedTreesEndInTheFatalReport) {
         for (int i = 0; i < 100; ++i) PrevKey(ix, ref, k);
       }
     });
-    EXPECT_EQ(code, c.code);
+    EXPECT_EQ(code, c.Code);
     // The check reports the same damage without stopping.
     EXPECT_FALSE(CheckIndex(ix).Faults.empty());
     ix.Handle.Close();

@@ -11,10 +11,10 @@ namespace engine::testing {
 namespace {
 
 struct ModelCase {
-  int keyLength;
-  bool duplicates;
-  int steps;
-  int maxKeyChars;  // keys of 0..maxKeyChars characters before cutting
+  int KeyLength;
+  bool Duplicates;
+  int Steps;
+  int MaxKeyChars;  // keys of 0..maxKeyChars characters before cutting
 };
 
 class IndexModelTest : public EngineTest, public ::testing::WithParamInterface<ModelCase> {};
@@ -37,11 +37,11 @@ using Entry = std::pair<std::string, int32_t>;
 // Bytes compare unsigned: std::string's compare does so too.
 TEST_P(IndexModelTest, RandomOperationsAgreeWithAnOrderedSet) {
   const ModelCase c = GetParam();
-  std::mt19937 rng(static_cast<unsigned>(c.keyLength * 7919 + c.duplicates));
+  std::mt19937 rng(static_cast<unsigned>(c.KeyLength * 7919 + c.Duplicates));
   const char alphabet[] = {'A', 'B', 'C', 'a', 'b', static_cast<char>(0xA0),
                            static_cast<char>(0x82), static_cast<char>(0xFF), '0'};
   auto randomKey = [&] {
-    const int len = std::uniform_int_distribution<int>(0, c.maxKeyChars)(rng);
+    const int len = std::uniform_int_distribution<int>(0, c.MaxKeyChars)(rng);
     std::string k;
     // Long keys share long prefixes, so that comparisons reach far.
     const int shared = len > 8 ? len - 3 : 0;
@@ -53,7 +53,7 @@ TEST_P(IndexModelTest, RandomOperationsAgreeWithAnOrderedSet) {
   };
 
   IndexFile ix;
-  MakeIndex(ix, "MODELL.IDX", c.keyLength, c.duplicates);
+  MakeIndex(ix, "MODELL.IDX", c.KeyLength, c.Duplicates);
   ASSERT_TRUE(OpOk);
   std::set<Entry> model;  // unique: one entry per key
   auto findKey = [&](const std::string& k) {
@@ -63,7 +63,7 @@ TEST_P(IndexModelTest, RandomOperationsAgreeWithAnOrderedSet) {
 
   int maxDepth = 0;
   size_t maxCount = 0;
-  for (int step = 0; step < c.steps; ++step) {
+  for (int step = 0; step < c.Steps; ++step) {
     SCOPED_TRACE("step " + std::to_string(step));
     const int what = std::uniform_int_distribution<int>(0, 99)(rng);
     std::string key;
@@ -77,20 +77,20 @@ TEST_P(IndexModelTest, RandomOperationsAgreeWithAnOrderedSet) {
     } else {
       key = randomKey();
     }
-    const std::string stored = Stored(key, c.keyLength);
+    const std::string stored = Stored(key, c.KeyLength);
     int32_t ref = pickedRef ? pickedRef : std::uniform_int_distribution<int32_t>(1, 60)(rng);
 
     if (what < 50) {  // add
       const bool exists =
-          c.duplicates ? model.count({stored, ref}) > 0 : findKey(stored) != model.end();
+          c.Duplicates ? model.count({stored, ref}) > 0 : findKey(stored) != model.end();
       std::string k = key;
       AddKey(ix, ref, k);
       ASSERT_EQ(OpOk, !exists) << stored;
       ASSERT_EQ(k, stored);
       if (!exists) model.insert({stored, ref});
     } else if (what < 80) {  // delete
-      auto it = c.duplicates ? model.find({stored, ref}) : findKey(stored);
-      if (!c.duplicates && std::uniform_int_distribution<int>(0, 1)(rng)) ref = 999;
+      auto it = c.Duplicates ? model.find({stored, ref}) : findKey(stored);
+      if (!c.Duplicates && std::uniform_int_distribution<int>(0, 1)(rng)) ref = 999;
       std::string k = key;
       int32_t r = ref;
       DeleteKey(ix, r, k);
@@ -132,7 +132,7 @@ TEST_P(IndexModelTest, RandomOperationsAgreeWithAnOrderedSet) {
       }
     }
     maxCount = std::max(maxCount, model.size());
-    if (step % 250 == 0 || step == c.steps - 1) {
+    if (step % 250 == 0 || step == c.Steps - 1) {
       const IndexCheckResult r = CheckIndex(ix);
       ASSERT_TRUE(r.Faults.empty()) << r.Faults.front();
       ASSERT_EQ(r.Entries.size(), model.size());
@@ -162,8 +162,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ModelCase{12, true, 6000, 14}, ModelCase{246, false, 3000, 250},
                       ModelCase{246, true, 3000, 250}),
     [](const auto& info) {
-      return "Len" + std::to_string(info.param.keyLength) +
-             (info.param.duplicates ? "Dup" : "Unique");
+      return "Len" + std::to_string(info.param.KeyLength) +
+             (info.param.Duplicates ? "Dup" : "Unique");
     });
 
 // Many keys added in ascending order: a tree of four levels, then emptied

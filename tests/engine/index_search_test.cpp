@@ -48,19 +48,19 @@ TEST_F(IndexFileTest, FindKeyWithDuplicates) {
     AddKey(ix, ref, k);
   }
   struct Case {
-    std::string key;
-    bool found;
-    int32_t ref;
+    std::string Key;
+    bool Found;
+    int32_t Ref;
   };
   for (const Case& c : {Case{"AB", true, 4}, Case{"ab", true, 4}, Case{"A", false, 0},
                         Case{"ABC", true, 1}, Case{"B", true, 2}, Case{"C", false, 0}}) {
-    SCOPED_TRACE(c.key);
-    std::string k = c.key;
+    SCOPED_TRACE(c.Key);
+    std::string k = c.Key;
     int32_t ref = 0;
     FindKey(ix, ref, k);
-    EXPECT_EQ(OpOk, c.found);
-    if (c.found) {
-      EXPECT_EQ(ref, c.ref);
+    EXPECT_EQ(OpOk, c.Found);
+    if (c.Found) {
+      EXPECT_EQ(ref, c.Ref);
     }
   }
   // FindKeyForRecord reaches the second duplicate; a missing reference fails.
@@ -121,21 +121,21 @@ TEST_F(IndexFileTest, FindLastKey) {
     AddKey(ix, 1, k);
   }
   struct Case {
-    std::string key;
-    bool found;
-    std::string want;
+    std::string Key;
+    bool Found;
+    std::string Want;
   };
   for (const Case& c : {Case{"AB", true, "AB2"}, Case{"ab", true, "AB2"}, Case{"", true, "`"},
                         Case{"AB3", true, "AB2"}, Case{"A", true, "A\xFF\xFF" "1"},
                         Case{"A\xFF", true, "A\xFF\xFF" "1"}, Case{"0", false, ""},
                         Case{"`", true, "`"}, Case{"\xFF", true, "`"}}) {
-    SCOPED_TRACE(c.key);
-    std::string k = c.key;
+    SCOPED_TRACE(c.Key);
+    std::string k = c.Key;
     int32_t ref = 0;
     FindLastKey(ix, ref, k);
-    EXPECT_EQ(OpOk, c.found);
-    if (c.found) {
-      EXPECT_EQ(k, c.want);
+    EXPECT_EQ(OpOk, c.Found);
+    if (c.Found) {
+      EXPECT_EQ(k, c.Want);
     }
   }
   CloseIndex(ix);
@@ -170,15 +170,15 @@ TEST_F(IndexFileTest, KeysAreUpperCasedAndCut) {
 // be read as a page again, and the walk goes on from the entry it stood on.
 TEST_F(IndexFileTest, WalkGoesOnAfterItsPageWasFreedUnderIt) {
   struct Case {
-    const char* name;
-    std::vector<int> deleted;  // by the other descriptor
-    bool forward;
-    int want;
+    const char* Name;
+    std::vector<int> Deleted;  // by the other descriptor
+    bool Forward;
+    int Want;
   };
   for (const Case& c : {Case{"next", {1}, true, 21}, Case{"back", {1}, false, 19},
                         Case{"next after own entry went", {1, 20}, true, 21},
                         Case{"back after own entry went", {1, 20}, false, 19}}) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.Name);
     IndexFile writer;
     MakeIndex(writer, "SETA.IDX", 4, false);
     AddRange(writer, 1, 100);  // leaves 1..16, 18..33, 35..50, ...
@@ -188,17 +188,17 @@ TEST_F(IndexFileTest, WalkGoesOnAfterItsPageWasFreedUnderIt) {
     std::string k = NumKey(20, 3);
     SearchKey(walker, ref, k);
     ASSERT_EQ(walker.SearchPath[walker.PathDepth - 1].Page, 2);
-    for (int n : c.deleted) Delete(writer, n);
+    for (int n : c.Deleted) Delete(writer, n);
     ASSERT_TRUE(TreeSound(writer));
     ASSERT_GT(Slot("SETA.IDX", IndexRecLen(4), 2)[0], 32);  // page 2 is free now
-    if (c.forward) {
+    if (c.Forward) {
       NextKey(walker, ref, k);
     } else {
       PrevKey(walker, ref, k);
     }
     EXPECT_TRUE(OpOk);
-    EXPECT_EQ(k, NumKey(c.want, 3));
-    EXPECT_EQ(ref, c.want + 1000);
+    EXPECT_EQ(k, NumKey(c.Want, 3));
+    EXPECT_EQ(ref, c.Want + 1000);
     CloseIndex(walker);
     CloseIndex(writer);
   }
@@ -210,11 +210,11 @@ TEST_F(IndexFileTest, WalkGoesOnAfterItsPageWasFreedUnderIt) {
 // behind itself.
 TEST_F(IndexFileTest, WalkThatChangesTheIndexAsItGoesMeetsEveryKeyOnce) {
   struct Case {
-    const char* name;
-    int32_t mode;
-    bool sameDescriptor;
-    bool forward;
-    bool deleting;  // else it adds a key just behind the one it stands on
+    const char* Name;
+    int32_t Mode;
+    bool SameDescriptor;
+    bool Forward;
+    bool Deleting;  // else it adds a key just behind the one it stands on
   };
   for (const Case& c : {Case{"delete, forward", ModeShared, true, true, true},
                         Case{"delete, backward", ModeShared, true, false, true},
@@ -222,22 +222,22 @@ TEST_F(IndexFileTest, WalkThatChangesTheIndexAsItGoesMeetsEveryKeyOnce) {
                         Case{"delete in exclusive use", ModeExclusive, true, true, true},
                         Case{"add behind, forward", ModeShared, true, true, false},
                         Case{"add behind, backward", ModeExclusive, true, false, false}}) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.Name);
     IndexFile ix;
     MakeIndex(ix, "JAR.IDX", 6, false);
     AddRange(ix, 10, 4000, 10, 4);  // 399 keys, three levels
     CloseIndex(ix);
-    SetOpenMode(c.mode, 0);
+    SetOpenMode(c.Mode, 0);
     OpenIndex(ix, "JAR.IDX", 6, false);
     RestoreOpenMode();
     IndexFile other;
-    if (!c.sameDescriptor) OpenIndex(other, "JAR.IDX", 6, false);
-    IndexFile& changer = c.sameDescriptor ? ix : other;
+    if (!c.SameDescriptor) OpenIndex(other, "JAR.IDX", 6, false);
+    IndexFile& changer = c.SameDescriptor ? ix : other;
     std::vector<std::string> met;
     int32_t ref = 0;
     std::string k;
     for (;;) {
-      if (c.forward) {
+      if (c.Forward) {
         NextKey(ix, ref, k);
       } else {
         PrevKey(ix, ref, k);
@@ -245,17 +245,17 @@ TEST_F(IndexFileTest, WalkThatChangesTheIndexAsItGoesMeetsEveryKeyOnce) {
       if (!OpOk) break;
       met.push_back(k);
       const int n = std::stoi(k.substr(1));
-      if (c.deleting) {
+      if (c.Deleting) {
         Delete(changer, n, 4);
       } else if (n % 10 == 0) {
-        AddNumbers(changer, {c.forward ? n - 5 : n + 5}, 4);
+        AddNumbers(changer, {c.Forward ? n - 5 : n + 5}, 4);
       }
     }
     std::vector<std::string> want;
     for (int n = 10; n <= 4000; n += 10) want.push_back(NumKey(n, 4));
-    if (!c.forward) std::reverse(want.begin(), want.end());
+    if (!c.Forward) std::reverse(want.begin(), want.end());
     EXPECT_EQ(met, want);
-    if (!c.sameDescriptor) CloseIndex(other);
+    if (!c.SameDescriptor) CloseIndex(other);
     CloseIndex(ix);  // exclusive use writes its header here
     OpenIndex(ix, "JAR.IDX", 6, false);
     EXPECT_TRUE(TreeSound(ix));
@@ -268,41 +268,41 @@ TEST_F(IndexFileTest, WalkThatChangesTheIndexAsItGoesMeetsEveryKeyOnce) {
 // is the next step of the walk, and the step before is the entry below.
 TEST_F(IndexFileTest, WalkAfterAFailedFindGoesOnFromWhereTheKeyWouldStand) {
   struct Case {
-    const char* name;
-    int32_t mode;
-    bool sameDescriptor;
-    bool forward;
-    int want;
+    const char* Name;
+    int32_t Mode;
+    bool SameDescriptor;
+    bool Forward;
+    int Want;
   };
   for (const Case& c : {Case{"next, shared", ModeShared, true, true, 1012},
                         Case{"next, another descriptor", ModeShared, false, true, 1012},
                         Case{"next, exclusive", ModeExclusive, true, true, 1012},
                         Case{"back, shared", ModeShared, true, false, 1000},
                         Case{"back, another descriptor", ModeShared, false, false, 1000}}) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.Name);
     IndexFile ix;
     MakeIndex(ix, "HIANY.IDX", 6, false);
     AddRange(ix, 0, 2000, 10, 4);
     CloseIndex(ix);
-    SetOpenMode(c.mode, 0);
+    SetOpenMode(c.Mode, 0);
     OpenIndex(ix, "HIANY.IDX", 6, false);
     RestoreOpenMode();
     IndexFile other;
-    if (!c.sameDescriptor) OpenIndex(other, "HIANY.IDX", 6, false);
+    if (!c.SameDescriptor) OpenIndex(other, "HIANY.IDX", 6, false);
     int32_t ref = 0;
     std::string k = NumKey(1015, 4);
     FindKey(ix, ref, k);
     EXPECT_FALSE(OpOk);
-    AddNumbers(c.sameDescriptor ? ix : other, {1012}, 4);
+    AddNumbers(c.SameDescriptor ? ix : other, {1012}, 4);
     k.clear();
-    if (c.forward) {
+    if (c.Forward) {
       NextKey(ix, ref, k);
     } else {
       PrevKey(ix, ref, k);
     }
     EXPECT_TRUE(OpOk);
-    EXPECT_EQ(k, NumKey(c.want, 4));
-    if (!c.sameDescriptor) CloseIndex(other);
+    EXPECT_EQ(k, NumKey(c.Want, 4));
+    if (!c.SameDescriptor) CloseIndex(other);
     CloseIndex(ix);
   }
 }

@@ -335,10 +335,10 @@ TEST_F(LockingTest, NestedTransactionsAndSharedUse) {
 // with Esc, leaving the header as it was; once the other lets go it enters.
 TEST_F(LockingTest, TransactionsAgainstOtherStations) {
   struct Case {
-    const char* name;
-    bool otherShared;  // the other station holds shared use, else a transaction
-    bool mineShared;   // this station asks for shared use, else a transaction
-    const char* line;
+    const char* Name;
+    bool OtherShared;  // the other station holds shared use, else a transaction
+    bool MineShared;   // this station asks for shared use, else a transaction
+    const char* Line;
   };
   const Case cases[] = {
       {"transaction against shared use", true, false, "   A file-t foglalják!   "},
@@ -346,13 +346,13 @@ TEST_F(LockingTest, TransactionsAgainstOtherStations) {
       {"shared use against transaction", false, true, "   Tranzakció folyik!    "},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.Name);
     MakeWith("MASIK.DAT", 1);
     Channel ch;
     const pid_t pid = Station([&] {
       DataFile f;
       OpenDataFile(f, "MASIK.DAT", kLen);
-      if (!(c.otherShared ? BeginSharedUse(f) : BeginTransaction(f))) return 1;
+      if (!(c.OtherShared ? BeginSharedUse(f) : BeginTransaction(f))) return 1;
       ch.TellParent('h');
       ch.FromParent();
       CloseDataFile(f);  // ends it
@@ -366,14 +366,14 @@ TEST_F(LockingTest, TransactionsAgainstOtherStations) {
     bool boxSeen = false;
     HookPolls([&](int n) {
       if (n == 5) {
-        boxSeen = ScreenHolds(std::string(c.line) == "   A file-t foglalják!   "
+        boxSeen = ScreenHolds(std::string(c.Line) == "   A file-t foglalják!   "
                                   ? std::string("   A file-t foglalják!   "_cp)
                                   : std::string("   Tranzakció folyik!    "_cp)) &&
                   ScreenHolds("Várjon,vagy Esc-el vissza"_cpv) && ScreenHolds("MASIK.DAT");
         PressKeys("\x1b");
       }
     });
-    EXPECT_FALSE(c.mineShared ? BeginSharedUse(f) : BeginTransaction(f));
+    EXPECT_FALSE(c.MineShared ? BeginSharedUse(f) : BeginTransaction(f));
     EXPECT_TRUE(boxSeen);
     EXPECT_FALSE(ScreenHolds("Várjon,vagy Esc-el vissza"_cpv));
     EXPECT_EQ(Header("MASIK.DAT"), held);
@@ -382,8 +382,8 @@ TEST_F(LockingTest, TransactionsAgainstOtherStations) {
     ch.TellChild('g');
     ASSERT_EQ(ch.FromChild(), 'e');
     HookPolls([](int) {});
-    EXPECT_TRUE(c.mineShared ? BeginSharedUse(f) : BeginTransaction(f));
-    EXPECT_EQ(Header("MASIK.DAT")[c.mineShared ? 17 : 16], 1);
+    EXPECT_TRUE(c.MineShared ? BeginSharedUse(f) : BeginTransaction(f));
+    EXPECT_EQ(Header("MASIK.DAT")[c.MineShared ? 17 : 16], 1);
     CloseDataFile(f);
     EXPECT_EQ(WaitStation(pid), 0);
     std::filesystem::remove(Host("MASIK.DAT"));

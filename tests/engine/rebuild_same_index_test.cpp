@@ -129,27 +129,27 @@ class RebuildSameIndexTest : public EngineTest {
 
 TEST_F(RebuildSameIndexTest, RebuildGivesTheIndexOfPlainAddsInItsOrder) {
   struct Case {
-    const char* what;
-    bool dups;
-    int names, cities;
-    uint32_t seed;
+    const char* What;
+    bool Dups;
+    int Names, Cities;
+    uint32_t Seed;
     // The meaningful bytes' digest of the index this fixed input gives, so
     // that a change of tree shape shows even when both paths change alike.
-    uint64_t digest;
+    uint64_t Digest;
   } cases[] = {
       {"duplicates, about 20 records a key", true, 60, 2, 5, 0x8d0a51e64bf24c43ull},
       {"unique key, some equal keys refused", false, 20000, 2, 9, 0xc656d59800508b6dull},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const std::vector<Entry> live = MakeData(c.names, c.cities, c.seed);
-    const std::vector<int32_t> refused = BuildPlain(live, c.dups);
-    EXPECT_EQ(refused.empty(), c.dups) << refused.size() << " of " << live.size() << " refused";
+    SCOPED_TRACE(c.What);
+    const std::vector<Entry> live = MakeData(c.Names, c.Cities, c.Seed);
+    const std::vector<int32_t> refused = BuildPlain(live, c.Dups);
+    EXPECT_EQ(refused.empty(), c.Dups) << refused.size() << " of " << live.size() << " refused";
 
     Shown.clear();
     answering = term_;
     ui::BeforeWaitHook = [] { answering->ScriptBytes("N"); };
-    RebuildIndex(false, std::string("VEVO VEVO1 120 ") + (c.dups ? "1" : "0") + " 5 20 30 6");
+    RebuildIndex(false, std::string("VEVO VEVO1 120 ") + (c.Dups ? "1" : "0") + " 5 20 30 6");
     ui::BeforeWaitHook = nullptr;
     ASSERT_TRUE(LastRebuild().Built);
     EXPECT_EQ(LastRebuild().Added, static_cast<int32_t>(live.size() - refused.size()));
@@ -163,7 +163,7 @@ TEST_F(RebuildSameIndexTest, RebuildGivesTheIndexOfPlainAddsInItsOrder) {
     EXPECT_TRUE(MeaningfulBytes(rebuilt, kKeyLength) == meaningful);
     Bytes shape = meaningful;  // the change count left out
     std::fill(shape.begin() + kChangeCountAt, shape.begin() + kChangeCountEnd, 0);
-    EXPECT_EQ(Digest(shape), c.digest) << std::hex << Digest(shape);
+    EXPECT_EQ(Digest(shape), c.Digest) << std::hex << Digest(shape);
   }
 }
 

@@ -132,8 +132,8 @@ TEST_F(RebuildTest, FreeChainAndHeaderAreBuiltAnew) {
 
 TEST_F(RebuildTest, UniqueKeyKeepsTheHighestRecordAndDeletesTheOthersOnYes) {
   struct Case {
-    const char* answer;  // the key pressed at the question
-    bool deleted;
+    const char* Answer;  // the key pressed at the question
+    bool Deleted;
   } cases[] = {{"I", true}, {"N", false}};
   for (const Case& c : cases) {
     std::vector<Bytes> recs;
@@ -144,7 +144,7 @@ TEST_F(RebuildTest, UniqueKeyKeepsTheHighestRecordAndDeletesTheOthersOnYes) {
     Shown.clear();
     answering = term_;
     static const char* key;
-    key = c.answer;
+    key = c.Answer;
     ui::BeforeWaitHook = [] {
       std::string screen;
       for (int r = 1; r <= 25; ++r) screen += ScreenRow(r) + "\n";
@@ -154,7 +154,7 @@ TEST_F(RebuildTest, UniqueKeyKeepsTheHighestRecordAndDeletesTheOthersOnYes) {
     RebuildIndex(false, "VEVO VEVO1 120 0 5 20");
     ui::BeforeWaitHook = nullptr;
     EXPECT_EQ(LastRebuild().Refused, 1);
-    ASSERT_TRUE(ShownOnce("Kimaradt rekordok száma:      1"_cp)) << c.answer;
+    ASSERT_TRUE(ShownOnce("Kimaradt rekordok száma:      1"_cp)) << c.Answer;
     EXPECT_TRUE(ShownOnce("Töröljem?  I/N"_cp));
     std::string same = "SAME";
     same.resize(20, ' ');
@@ -164,7 +164,7 @@ TEST_F(RebuildTest, UniqueKeyKeepsTheHighestRecordAndDeletesTheOthersOnYes) {
               entries.end());
     const Bytes err = ReadHost("VEVO1_hiba.txt");
     EXPECT_EQ(std::string(err.begin(), err.end()), "VEVO1\r\n0000000004  kulcs:" + same + "\r\n");
-    EXPECT_EQ(Slot("VEVO.dat", kRh, 4)[4] == 0, c.deleted) << c.answer;
+    EXPECT_EQ(Slot("VEVO.dat", kRh, 4)[4] == 0, c.Deleted) << c.Answer;
     EXPECT_NE(Slot("VEVO.dat", kRh, 9)[4], 0);
   }
 }

@@ -12,9 +12,9 @@ namespace {
 
 TEST(ResetEngineTest, EverySettingComesBackToItsStart) {
   struct Case {
-    const char* what;
-    std::function<void()> change;
-    std::function<bool()> atStart;
+    const char* What;
+    std::function<void()> Change;
+    std::function<bool()> AtStart;
   };
   const Case cases[] = {
       {"status", [] { OpOk = true; IoStatus = 5; RecordLive = true; },
@@ -35,12 +35,12 @@ TEST(ResetEngineTest, EverySettingComesBackToItsStart) {
   };
   ResetEngine();
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    ASSERT_TRUE(c.atStart());
-    c.change();
-    ASSERT_FALSE(c.atStart()) << "the change did not take";
+    SCOPED_TRACE(c.What);
+    ASSERT_TRUE(c.AtStart());
+    c.Change();
+    ASSERT_FALSE(c.AtStart()) << "the change did not take";
     ResetEngine();
-    EXPECT_TRUE(c.atStart());
+    EXPECT_TRUE(c.AtStart());
   }
 }
 

@@ -39,10 +39,10 @@ int OpsPerStation() {
 
 // A record's content is a function of its id, version, group and writer.
 struct Content {
-  int32_t id = 0;
-  int32_t version = 0;
-  int group = 0;
-  int writer = 0;
+  int32_t Id = 0;
+  int32_t Version = 0;
+  int Group = 0;
+  int Writer = 0;
 };
 
 std::string UniqueKey(int32_t id, int32_t version) {
@@ -58,47 +58,47 @@ std::string GroupKey(int group) {
 
 Bytes MakeRecord(const Content& c) {
   Bytes r(kRecLen, 0);
-  Put32(r, 0, c.id);
+  Put32(r, 0, c.Id);
   r[4] = 1;
-  r[5] = static_cast<uint8_t>(c.writer);
-  Put32(r, 8, c.version);
-  const std::string u = UniqueKey(c.id, c.version), g = GroupKey(c.group);
+  r[5] = static_cast<uint8_t>(c.Writer);
+  Put32(r, 8, c.Version);
+  const std::string u = UniqueKey(c.Id, c.Version), g = GroupKey(c.Group);
   std::memcpy(&r[12], u.data(), kKeyLen);
   std::memcpy(&r[28], g.data(), kGroupLen);
-  for (int i = 32; i < kRecLen; ++i) r[i] = static_cast<uint8_t>(c.id * 7 + c.version * 13 + i);
+  for (int i = 32; i < kRecLen; ++i) r[i] = static_cast<uint8_t>(c.Id * 7 + c.Version * 13 + i);
   return r;
 }
 
 // The content a record claims, and whether its bytes agree with it.
 bool ParseRecord(const uint8_t* r, Content& c) {
   Bytes b(r, r + kRecLen);
-  c.id = Get32(b, 0);
-  c.writer = b[5];
-  c.version = Get32(b, 8);
+  c.Id = Get32(b, 0);
+  c.Writer = b[5];
+  c.Version = Get32(b, 8);
   const std::string g(reinterpret_cast<const char*>(&b[28]), kGroupLen);
   if (g.size() != 3 || g[0] != 'G' || !isdigit(static_cast<unsigned char>(g[1])) ||
       !isdigit(static_cast<unsigned char>(g[2])))
     return false;
-  c.group = (g[1] - '0') * 10 + (g[2] - '0');
+  c.Group = (g[1] - '0') * 10 + (g[2] - '0');
   return MakeRecord(c) == b;
 }
 
 struct Files {
-  DataFile data;
-  IndexFile unique;
-  IndexFile groups;
+  DataFile Data;
+  IndexFile Unique;
+  IndexFile Groups;
   bool Open() {
-    OpenDataFile(data, "STRESS.DAT", kRecLen);
+    OpenDataFile(Data, "STRESS.DAT", kRecLen);
     if (!OpOk) return false;
-    OpenIndex(unique, "STRESS1.IDX", kKeyLen, false);
+    OpenIndex(Unique, "STRESS1.IDX", kKeyLen, false);
     if (!OpOk) return false;
-    OpenIndex(groups, "STRESS2.IDX", kGroupLen, true);
+    OpenIndex(Groups, "STRESS2.IDX", kGroupLen, true);
     return OpOk;
   }
   void Close() {
-    CloseIndex(groups);
-    CloseIndex(unique);
-    CloseDataFile(data);
+    CloseIndex(Groups);
+    CloseIndex(Unique);
+    CloseDataFile(Data);
   }
 };
 
@@ -133,7 +133,7 @@ int RunStation(int station, int ops, const std::string& logPath, const char* fai
   uint8_t buf[kRecLen];
 
   auto Log = [&](char what, const Content& c) {
-    std::fprintf(log, "%c %d %d %d %d\n", what, c.id, c.version, c.group, c.writer);
+    std::fprintf(log, "%c %d %d %d %d\n", what, c.Id, c.Version, c.Group, c.Writer);
   };
 
   for (int op = 0; op < ops && faults < 10; ++op) {
@@ -143,23 +143,23 @@ int RunStation(int station, int ops, const std::string& logPath, const char* fai
       const Bytes rec = MakeRecord(c);
       int32_t slot = 0;
       currentOp = "add";
-      AddRecord(f.data, slot, rec.data());
-      std::string k = UniqueKey(c.id, 0);
-      AddKey(f.unique, slot, k);
-      if (!OpOk) Fault("unique key refused", c.id);
-      k = GroupKey(c.group);
-      AddKey(f.groups, slot, k);
-      if (!OpOk) Fault("group key refused", c.id);
-      mine[c.id] = slot;
+      AddRecord(f.Data, slot, rec.data());
+      std::string k = UniqueKey(c.Id, 0);
+      AddKey(f.Unique, slot, k);
+      if (!OpOk) Fault("unique key refused", c.Id);
+      k = GroupKey(c.Group);
+      AddKey(f.Groups, slot, k);
+      if (!OpOk) Fault("group key refused", c.Id);
+      mine[c.Id] = slot;
       Log('W', c);
     } else if (pick < 60) {  // correct any station's record found by group
       const int g = static_cast<int>(rng() % kGroups);
       std::string k = GroupKey(g);
       int32_t slot = 0;
       currentOp = "correct: FindKey";
-      FindKey(f.groups, slot, k);
+      FindKey(f.Groups, slot, k);
       if (!OpOk) continue;
-      ReadRecordForUpdate(f.data, slot, buf);
+      ReadRecordForUpdate(f.Data, slot, buf);
       if (!RecordLive) continue;  // deleted meanwhile (the lock is gone)
       Content c;
       // Under the lock the record is stable; its group entry shows that its
@@ -167,33 +167,33 @@ int RunStation(int station, int ops, const std::string& logPath, const char* fai
       k = GroupKey(g);
       int32_t ref = slot;
       currentOp = "correct: FindKeyForRecord";
-      FindKeyForRecord(f.groups, ref, k);
-      if (!OpOk || !ParseRecord(buf, c) || c.group != g) {
-        if (OpOk && !ParseRecord(buf, c)) Fault("locked record torn", c.id);
-        UnlockRecord(f.data, slot);
+      FindKeyForRecord(f.Groups, ref, k);
+      if (!OpOk || !ParseRecord(buf, c) || c.Group != g) {
+        if (OpOk && !ParseRecord(buf, c)) Fault("locked record torn", c.Id);
+        UnlockRecord(f.Data, slot);
         continue;
       }
       Content n = c;
-      n.version = c.version + 1;
-      n.group = static_cast<int>(rng() % kGroups);
-      n.writer = station;
-      std::string oldKey = UniqueKey(c.id, c.version), newKey = UniqueKey(n.id, n.version);
+      n.Version = c.Version + 1;
+      n.Group = static_cast<int>(rng() % kGroups);
+      n.Writer = station;
+      std::string oldKey = UniqueKey(c.Id, c.Version), newKey = UniqueKey(n.Id, n.Version);
       currentOp = "correct: key change";
       int32_t r = slot;
-      DeleteKey(f.unique, r, oldKey);
-      if (!OpOk || r != slot) Fault("old unique key missing", c.id);
-      AddKey(f.unique, slot, newKey);
-      if (!OpOk) Fault("new unique key refused", c.id);
-      if (n.group != c.group) {
-        std::string og = GroupKey(c.group), ng = GroupKey(n.group);
+      DeleteKey(f.Unique, r, oldKey);
+      if (!OpOk || r != slot) Fault("old unique key missing", c.Id);
+      AddKey(f.Unique, slot, newKey);
+      if (!OpOk) Fault("new unique key refused", c.Id);
+      if (n.Group != c.Group) {
+        std::string og = GroupKey(c.Group), ng = GroupKey(n.Group);
         r = slot;
-        DeleteKey(f.groups, r, og);
-        if (!OpOk) Fault("old group key missing", c.id);
-        AddKey(f.groups, slot, ng);
-        if (!OpOk) Fault("new group key refused", c.id);
+        DeleteKey(f.Groups, r, og);
+        if (!OpOk) Fault("old group key missing", c.Id);
+        AddKey(f.Groups, slot, ng);
+        if (!OpOk) Fault("new group key refused", c.Id);
       }
       const Bytes rec = MakeRecord(n);
-      WriteRecord(f.data, slot, rec.data());
+      WriteRecord(f.Data, slot, rec.data());
       Log('W', n);
     } else if (pick < 75) {  // delete an own record with its keys
       auto it = mine.begin();
@@ -201,43 +201,43 @@ int RunStation(int station, int ops, const std::string& logPath, const char* fai
       const int32_t id = it->first, slot = it->second;
       mine.erase(it);
       currentOp = "delete";
-      ReadRecordForUpdate(f.data, slot, buf);
+      ReadRecordForUpdate(f.Data, slot, buf);
       Content c;
-      if (!RecordLive || !ParseRecord(buf, c) || c.id != id) {
+      if (!RecordLive || !ParseRecord(buf, c) || c.Id != id) {
         Fault("own record lost", id);
-        if (RecordLive) UnlockRecord(f.data, slot);
+        if (RecordLive) UnlockRecord(f.Data, slot);
         continue;
       }
-      std::string k = UniqueKey(c.id, c.version);
+      std::string k = UniqueKey(c.Id, c.Version);
       int32_t r = slot;
-      DeleteKey(f.unique, r, k);
+      DeleteKey(f.Unique, r, k);
       if (!OpOk || r != slot) Fault("unique key of deleted record missing", id);
-      k = GroupKey(c.group);
+      k = GroupKey(c.Group);
       r = slot;
-      DeleteKey(f.groups, r, k);
+      DeleteKey(f.Groups, r, k);
       if (!OpOk) Fault("group key of deleted record missing", id);
-      DeleteRecord(f.data, slot);
+      DeleteRecord(f.Data, slot);
       Log('D', c);
     } else {  // search: an entry found leads to a whole record
       std::string k = GroupKey(static_cast<int>(rng() % kGroups));
       int32_t slot = 0;
       currentOp = "search: SearchKey";
-      SearchKey(f.groups, slot, k);
+      SearchKey(f.Groups, slot, k);
       if (!OpOk) continue;
       // A record that another station holds locked is read without its
       // locked last byte (the buffer keeps the old one there): the rest
       // must be one whole version.
       buf[kRecLen - 1] = 0;
-      ReadRecord(f.data, slot, buf);
+      ReadRecord(f.Data, slot, buf);
       Content c;
       if (RecordLive) {
         Bytes got(buf, buf + kRecLen);
         const bool parsed = ParseRecord(buf, c);
         got.back() = MakeRecord(c).back();
-        if (!parsed && (got[4] == 0 || MakeRecord(c) != got)) Fault("record read torn", c.id);
+        if (!parsed && (got[4] == 0 || MakeRecord(c) != got)) Fault("record read torn", c.Id);
       }
       currentOp = "search: NextKey";
-      NextKey(f.groups, slot, k);
+      NextKey(f.Groups, slot, k);
     }
   }
   f.Close();
@@ -252,11 +252,11 @@ TEST_F(StressTest, FourStationsMixedWorkKeepFilesAndLogsInAgreement) {
   AnswerBoxes();
   {
     Files f;
-    MakeDataFile(f.data, "STRESS.DAT", kRecLen);
+    MakeDataFile(f.Data, "STRESS.DAT", kRecLen);
     ASSERT_TRUE(OpOk);
-    MakeIndex(f.unique, "STRESS1.IDX", kKeyLen, false);
+    MakeIndex(f.Unique, "STRESS1.IDX", kKeyLen, false);
     ASSERT_TRUE(OpOk);
-    MakeIndex(f.groups, "STRESS2.IDX", kGroupLen, true);
+    MakeIndex(f.Groups, "STRESS2.IDX", kGroupLen, true);
     ASSERT_TRUE(OpOk);
     f.Close();
   }
@@ -282,14 +282,14 @@ TEST_F(StressTest, FourStationsMixedWorkKeepFilesAndLogsInAgreement) {
     std::ifstream in(Host("LOG" + std::to_string(s) + ".TXT"));
     char what;
     Content c;
-    while (in >> what >> c.id >> c.version >> c.group >> c.writer) {
+    while (in >> what >> c.Id >> c.Version >> c.Group >> c.Writer) {
       if (what == 'D') {
-        EXPECT_TRUE(deleted.insert(c.id).second) << "deleted twice: " << c.id;
+        EXPECT_TRUE(deleted.insert(c.Id).second) << "deleted twice: " << c.Id;
         continue;
       }
-      added += c.version == 0;
-      EXPECT_TRUE(versions[c.id].emplace(c.version, c).second)
-          << "version written twice: " << c.id << " " << c.version;
+      added += c.Version == 0;
+      EXPECT_TRUE(versions[c.Id].emplace(c.Version, c).second)
+          << "version written twice: " << c.Id << " " << c.Version;
     }
   }
   // The corrections of one record follow each other: versions 0, 1, 2, ...
@@ -312,15 +312,15 @@ TEST_F(StressTest, FourStationsMixedWorkKeepFilesAndLogsInAgreement) {
     if (r[4] == 0) continue;
     Content c;
     ASSERT_TRUE(ParseRecord(r, c)) << "slot " << s;
-    EXPECT_TRUE(slotOf.emplace(c.id, static_cast<int32_t>(s)).second) << "twice: " << c.id;
-    auto it = last.find(c.id);
+    EXPECT_TRUE(slotOf.emplace(c.Id, static_cast<int32_t>(s)).second) << "twice: " << c.Id;
+    auto it = last.find(c.Id);
     if (it == last.end()) {
-      ADD_FAILURE() << "live record the logs deleted or never wrote: " << c.id;
+      ADD_FAILURE() << "live record the logs deleted or never wrote: " << c.Id;
       continue;
     }
-    EXPECT_EQ(MakeRecord(it->second), Bytes(r, r + kRecLen)) << "record " << c.id;
-    wantUnique.emplace(UniqueKey(c.id, c.version), static_cast<int32_t>(s));
-    wantGroups.emplace(GroupKey(c.group), static_cast<int32_t>(s));
+    EXPECT_EQ(MakeRecord(it->second), Bytes(r, r + kRecLen)) << "record " << c.Id;
+    wantUnique.emplace(UniqueKey(c.Id, c.Version), static_cast<int32_t>(s));
+    wantGroups.emplace(GroupKey(c.Group), static_cast<int32_t>(s));
   }
   EXPECT_EQ(slotOf.size(), last.size()) << "records of the logs missing from the file";
 
@@ -328,14 +328,14 @@ TEST_F(StressTest, FourStationsMixedWorkKeepFilesAndLogsInAgreement) {
   // the keys of the live records.
   Files f;
   ASSERT_TRUE(f.Open());
-  for (IndexFile* ix : {&f.unique, &f.groups}) {
-    const IndexCheckResult check = CheckIndex(*ix, &f.data);
+  for (IndexFile* ix : {&f.Unique, &f.Groups}) {
+    const IndexCheckResult check = CheckIndex(*ix, &f.Data);
     for (const std::string& fault : check.Faults) {
       ADD_FAILURE() << ix->Name << ": " << fault;
     }
     std::set<std::pair<std::string, int32_t>> got;
     for (const IndexEntry& e : check.Entries) got.emplace(e.Key, e.Reference);
-    EXPECT_EQ(got, ix == &f.unique ? wantUnique : wantGroups) << ix->Name;
+    EXPECT_EQ(got, ix == &f.Unique ? wantUnique : wantGroups) << ix->Name;
   }
   f.Close();
 }

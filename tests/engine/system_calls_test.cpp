@@ -38,10 +38,10 @@ class SystemCallsTest : public EngineTest {
 };
 
 struct CallCase {
-  const char* name;
-  std::function<void(DataFile& f, DataFile& other, Bytes& buf)> prepare;  // not counted
-  std::function<void(DataFile& f, Bytes& buf)> op;
-  platform::SyscallCounts want;  // reads, writes, lock tests, locks, sizes, others
+  const char* Name;
+  std::function<void(DataFile& f, DataFile& other, Bytes& buf)> Prepare;  // not counted
+  std::function<void(DataFile& f, Bytes& buf)> Op;
+  platform::SyscallCounts Want;  // reads, writes, lock tests, locks, sizes, others
 };
 
 TEST_F(SystemCallsTest, EachOperationMakesOnlyTheCallsItNeeds) {
@@ -88,13 +88,13 @@ TEST_F(SystemCallsTest, EachOperationMakesOnlyTheCallsItNeeds) {
       {"header refresh", none, [](DataFile& f, Bytes&) { UsedRecords(f); }, {1, 0, 1, 0, 0, 0}},
   };
   for (const CallCase& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.Name);
     SetLocking(true);
-    c.prepare(f_, other_, buf_);
+    c.Prepare(f_, other_, buf_);
     const platform::SyscallCounts before = platform::CurrentSyscallCounts();
-    c.op(f_, buf_);
+    c.Op(f_, buf_);
     const platform::SyscallCounts d = platform::CurrentSyscallCounts() - before;
-    EXPECT_EQ(d, c.want);
+    EXPECT_EQ(d, c.Want);
     // Whatever the operation, nothing stays locked but a record read for
     // update.
     for (int32_t held : f_.HeldLocks) EXPECT_NE(held, 0);

@@ -56,9 +56,9 @@ TEST_F(DrivesTest, PresentReadyFreeAndKinds) {
   MakeTree({"fixed/", "media/stick/"});
   Map({{'F', "fixed", ""}, {'M', "missing", ""}, {'R', "media/stick", "PENDRIVE"}});
   struct Case {
-    char letter;
-    bool present, ready;
-    std::string kind;
+    char Letter;
+    bool Present, Ready;
+    std::string Kind;
   };
   const Case cases[] = {
       {'t', true, true, kKindFixed},      // either case
@@ -69,12 +69,12 @@ TEST_F(DrivesTest, PresentReadyFreeAndKinds) {
       {'A', false, false, kKindFloppy},   // the floppy letters keep their text
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(DrivePresent(c.letter), c.present) << c.letter;
-    EXPECT_EQ(DriveReady(c.letter), c.ready) << c.letter;
-    EXPECT_EQ(DriveHasFreeSpace(c.letter), c.ready) << c.letter;
-    EXPECT_EQ(DriveFreeBytes(c.letter) > 0, c.ready) << c.letter;
-    EXPECT_EQ(DriveKindText(c.letter), c.kind) << c.letter;
-    EXPECT_EQ(DriveKindText(c.letter).size(), 11u);
+    EXPECT_EQ(DrivePresent(c.Letter), c.Present) << c.Letter;
+    EXPECT_EQ(DriveReady(c.Letter), c.Ready) << c.Letter;
+    EXPECT_EQ(DriveHasFreeSpace(c.Letter), c.Ready) << c.Letter;
+    EXPECT_EQ(DriveFreeBytes(c.Letter) > 0, c.Ready) << c.Letter;
+    EXPECT_EQ(DriveKindText(c.Letter), c.Kind) << c.Letter;
+    EXPECT_EQ(DriveKindText(c.Letter).size(), 11u);
   }
   EXPECT_TRUE(IsRemovableDrive('r'));
   EXPECT_FALSE(IsRemovableDrive('F'));

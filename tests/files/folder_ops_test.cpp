@@ -19,9 +19,9 @@ namespace fs = std::filesystem;
 
 TEST(MatchesPatternTest, Table) {
   struct Case {
-    const char* name;
-    const char* patterns;
-    bool match;
+    const char* Name;
+    const char* Patterns;
+    bool Match;
   };
   const Case cases[] = {
       {"domva.zip", "DOMVA.ZIP", true},  // ASCII letters ignore case
@@ -47,7 +47,7 @@ TEST(MatchesPatternTest, Table) {
       {"", ".zip;.exe", false},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(MatchesPattern(c.name, c.patterns), c.match) << c.name << " / " << c.patterns;
+    EXPECT_EQ(MatchesPattern(c.Name, c.Patterns), c.Match) << c.Name << " / " << c.Patterns;
 }
 
 TEST(ParentFolderTest, Table) {
@@ -77,8 +77,8 @@ class FolderOpsTest : public DriveTest {
 
 TEST_F(FolderOpsTest, FolderExists) {
   struct Case {
-    std::string path;
-    bool exists;
+    std::string Path;
+    bool Exists;
   };
   const Case cases[] = {
       {"T:\\sub", true},     {"deep", true},        {"DEEP\\", true},    {"..", true},
@@ -89,7 +89,7 @@ TEST_F(FolderOpsTest, FolderExists) {
       {std::string("T:\\s\0b", 6), false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(FolderExists(c.path), c.exists) << c.path;
+    EXPECT_EQ(FolderExists(c.Path), c.Exists) << c.Path;
     ExpectFoldersUnchanged();
   }
 }
@@ -262,8 +262,8 @@ TEST_F(DeleteTest, DeleteFolderTreeEmptiesTheFolder) {
 TEST_F(DeleteTest, DeleteFolderTreeRefusals) {
   MakeTree({"sub/deep/f.txt", "ro/s/f.txt"});
   struct Case {
-    const char* folder;
-    std::string message;
+    const char* Folder;
+    std::string Message;
   };
   const std::string inside = "Benne állok a törlendő mappában!"_cp;
   const std::string missing = "A megadott mappa nem létezik!"_cp;
@@ -285,8 +285,8 @@ TEST_F(DeleteTest, DeleteFolderTreeRefusals) {
   for (const Case& c : cases) {
     shownScreens.clear();
     Answer();
-    EXPECT_FALSE(DeleteFolderTree(c.folder)) << c.folder;
-    EXPECT_TRUE(Shown(c.message)) << c.folder;
+    EXPECT_FALSE(DeleteFolderTree(c.Folder)) << c.Folder;
+    EXPECT_TRUE(Shown(c.Message)) << c.Folder;
     ExpectFoldersUnchanged();
   }
   EXPECT_TRUE(HostExists("/sub/deep/f.txt"));
@@ -323,9 +323,9 @@ TEST_F(DeleteTest, DeleteFolderTreeAroundPrefixNames) {
   const std::string inside = "Benne állok a törlendő mappában!"_cp;
   const std::string root = "Meghajtó gyökérmappájában nem törlök!"_cp;
   struct Case {
-    const char* folder;
-    const char* hostFile;  // a file inside it
-    std::string message;   // empty: deleted without a word
+    const char* Folder;
+    const char* HostFile;  // a file inside it
+    std::string Message;   // empty: deleted without a word
   };
   const Case cases[] = {
       {"T:\\su", "/su/f.txt", ""},         // "sub" begins with it
@@ -341,14 +341,14 @@ TEST_F(DeleteTest, DeleteFolderTreeAroundPrefixNames) {
   for (const Case& c : cases) {
     shownScreens.clear();
     Answer();  // also where no dialog is expected: a wrong one fails, not waits
-    EXPECT_EQ(DeleteFolderTree(c.folder), c.message.empty()) << c.folder;
+    EXPECT_EQ(DeleteFolderTree(c.Folder), c.Message.empty()) << c.Folder;
     time->scheduled.clear();
-    if (c.message.empty()) {
-      EXPECT_FALSE(HostExists(c.hostFile)) << c.folder;
-      EXPECT_TRUE(shownScreens.empty()) << c.folder << ": no dialog expected";
+    if (c.Message.empty()) {
+      EXPECT_FALSE(HostExists(c.HostFile)) << c.Folder;
+      EXPECT_TRUE(shownScreens.empty()) << c.Folder << ": no dialog expected";
     } else {
-      EXPECT_TRUE(HostExists(c.hostFile)) << c.folder;
-      EXPECT_TRUE(Shown(c.message)) << c.folder;
+      EXPECT_TRUE(HostExists(c.HostFile)) << c.Folder;
+      EXPECT_TRUE(Shown(c.Message)) << c.Folder;
     }
     ExpectFoldersUnchanged();
   }

@@ -64,8 +64,8 @@ TEST_F(LaunchTest, ProgramSearch) {
   MakeTree({"cur/unzip.exe", "prg/unzip.exe", "prg/job.bat", "prg2/job.exe", "prg2/only.com",
             "cur/tool.com", "prg/tool.bat", "prg/sub/x.exe"});
   struct Case {
-    const char* name;
-    const char* found;
+    const char* Name;
+    const char* Found;
   };
   const Case cases[] = {
       {"unzip.exe", "T:\\cur\\unzip.exe"},  // the current folder first
@@ -82,7 +82,7 @@ TEST_F(LaunchTest, ProgramSearch) {
       {"", ""},
       {"bad|name", ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(FindProgramFile(c.name), c.found) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(FindProgramFile(c.Name), c.Found) << c.Name;
 }
 
 TEST_F(LaunchTest, RunsAProgramAndGivesTheScreenBack) {
@@ -109,16 +109,16 @@ TEST_F(LaunchTest, BatchFileForANameWithoutADot) {
 TEST_F(LaunchTest, ProgramThatCannotStart) {
   WriteHostFile(H("/cur/win.exe"), "MZ\x90");
   struct Case {
-    const char* program;
-    platform::IoCode code;
+    const char* Program;
+    platform::IoCode Code;
   };
   const Case cases[] = {{"nowhere-to-be-found", platform::io::kFileNotFound},
                         {"win.exe", platform::io::kBadProgramFormat},
                         {"bad|name.exe", platform::io::kInvalidName}};
   for (const Case& c : cases) {
     Before();
-    EXPECT_EQ(RunProgram(c.program, "", false), kNotStarted) << c.program;
-    EXPECT_EQ(LastLaunchError(), c.code) << c.program;
+    EXPECT_EQ(RunProgram(c.Program, "", false), kNotStarted) << c.Program;
+    EXPECT_EQ(LastLaunchError(), c.Code) << c.Program;
     ExpectScreenBack(1);
   }
 }

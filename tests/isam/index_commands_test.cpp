@@ -12,9 +12,9 @@ namespace {
 class IndexCommandsTest : public EngineTest {
  protected:
   struct Result {
-    int code;
-    std::string out;
-    std::string err;
+    int Code;
+    std::string Out;
+    std::string Err;
   };
   Result Run(std::vector<std::string> args, const std::string& input = "") {
     std::string in = input;
@@ -41,31 +41,31 @@ TEST_F(IndexCommandsTest, LoadKeysAndCheck) {
   // first one's and is refused, its record deleted again.
   Result r = Run({"load", dat, "30", idx, "6", "1", "6"},
                  "kovács béla\nnagy éva\nKOVÁCS Anna\r\nálmos\n");
-  EXPECT_EQ(r.code, 0) << r.err;
-  EXPECT_EQ(r.out, "3 records added, 1 keys refused\n");
+  EXPECT_EQ(r.Code, 0) << r.Err;
+  EXPECT_EQ(r.Out, "3 records added, 1 keys refused\n");
   r = Run({"keys", idx, "6"});
-  EXPECT_EQ(r.code, 0) << r.err;
-  EXPECT_EQ(r.out, "1\tKOVÁCS\n2\tNAGY É\n3\tÁLMOS \n");
+  EXPECT_EQ(r.Code, 0) << r.Err;
+  EXPECT_EQ(r.Out, "1\tKOVÁCS\n2\tNAGY É\n3\tÁLMOS \n");
   EXPECT_EQ(Slot("NEV.DAT", 30, 3).size(), 30u);  // the refused record's slot was reused
   r = Run({"check", idx, "6", "--data", dat, "30"});
-  EXPECT_EQ(r.code, 0) << r.out << r.err;
-  EXPECT_EQ(r.out, "ok: 3 keys, 1 levels, 1 pages, 0 free pages\n");
+  EXPECT_EQ(r.Code, 0) << r.Out << r.Err;
+  EXPECT_EQ(r.Out, "ok: 3 keys, 1 levels, 1 pages, 0 free pages\n");
 
   // A second load adds to the same files; with duplicates allowed the
   // repeated key is taken.
   const std::string dup = Host("DUP.IDX");
   r = Run({"load", Host("D.DAT"), "20", dup, "3", "--dup", "2", "3"},
           "xabc1\nyabc2\nzabd3\n");
-  EXPECT_EQ(r.out, "3 records added, 0 keys refused\n");
+  EXPECT_EQ(r.Out, "3 records added, 0 keys refused\n");
   r = Run({"keys", dup, "3", "--dup"});
-  EXPECT_EQ(r.out, "1\tABC\n2\tABC\n3\tABD\n");
+  EXPECT_EQ(r.Out, "1\tABC\n2\tABC\n3\tABD\n");
 }
 
 TEST_F(IndexCommandsTest, CheckReportsFaults) {
   const std::string dat = Host("H.DAT"), idx = Host("H.IDX");
   std::string lines;
   for (int i = 0; i < 40; ++i) lines += NumKey(i, 3) + "\n";
-  ASSERT_EQ(Run({"load", dat, "20", idx, "4", "1", "4"}, lines).code, 0);
+  ASSERT_EQ(Run({"load", dat, "20", idx, "4", "1", "4"}, lines).Code, 0);
   // A deleted record still named by a key.
   DataFile d;
   OpenDataFile(d, "T:\\DATA\\H.DAT", 20);
@@ -73,33 +73,33 @@ TEST_F(IndexCommandsTest, CheckReportsFaults) {
   DeleteRecord(d, 5);
   CloseDataFile(d);
   Result r = Run({"check", idx, "4", "--data", dat, "20"});
-  EXPECT_EQ(r.code, 1);
-  EXPECT_EQ(r.out, "reference 5 of a key names a deleted record\n");
+  EXPECT_EQ(r.Code, 1);
+  EXPECT_EQ(r.Out, "reference 5 of a key names a deleted record\n");
   // The tree alone is still sound.
-  EXPECT_EQ(Run({"check", idx, "4"}).code, 0);
+  EXPECT_EQ(Run({"check", idx, "4"}).Code, 0);
   // Page 1's item count made 3: too few items, and the keys of the lost
   // items no longer separate the pages.
   Bytes file = ReadHost("H.IDX");
   file[static_cast<size_t>(IndexRecLen(4))] = 3;
   WriteHost("H.IDX", file);
   r = Run({"check", idx, "4"});
-  EXPECT_EQ(r.code, 1);
-  EXPECT_NE(r.out.find("page 1: holds only 3 items"), std::string::npos) << r.out;
+  EXPECT_EQ(r.Code, 1);
+  EXPECT_NE(r.Out.find("page 1: holds only 3 items"), std::string::npos) << r.Out;
   // A size that is no whole number of pages.
   file.push_back(0);
   WriteHost("H.IDX", file);
   r = Run({"check", idx, "4"});
-  EXPECT_EQ(r.code, 1);
-  EXPECT_NE(r.out.find("not a whole number of slots"), std::string::npos);
+  EXPECT_EQ(r.Code, 1);
+  EXPECT_NE(r.Out.find("not a whole number of slots"), std::string::npos);
 }
 
 // The tree itself stays sound in each case; only the check against the data
 // file sees that index and records no longer agree.
 TEST_F(IndexCommandsTest, CheckWithDataFindsLiveRecordsTheIndexLacks) {
   struct Case {
-    const char* what;
-    void (*damage)(IndexFile& ix, DataFile& d);
-    std::string out;
+    const char* What;
+    void (*Damage)(IndexFile& ix, DataFile& d);
+    std::string Out;
   };
   const Case cases[] = {
       {"one live record's key removed",
@@ -135,41 +135,41 @@ TEST_F(IndexCommandsTest, CheckWithDataFindsLiveRecordsTheIndexLacks) {
   std::string lines;
   for (int i = 0; i < 40; ++i) lines += NumKey(i, 3) + "\n";
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
+    SCOPED_TRACE(c.What);
     const std::string dat = Host("M.DAT"), idx = Host("M.IDX");
     std::remove(dat.c_str());
     std::remove(idx.c_str());
-    ASSERT_EQ(Run({"load", dat, "20", idx, "4", "1", "4"}, lines).code, 0);
-    ASSERT_EQ(Run({"check", idx, "4", "--data", dat, "20"}).code, 0);
+    ASSERT_EQ(Run({"load", dat, "20", idx, "4", "1", "4"}, lines).Code, 0);
+    ASSERT_EQ(Run({"check", idx, "4", "--data", dat, "20"}).Code, 0);
     DataFile d;
     OpenDataFile(d, "T:\\DATA\\M.DAT", 20);
     ASSERT_TRUE(OpOk);
     IndexFile ix;
     OpenIndex(ix, "T:\\DATA\\M.IDX", 4, false);
     ASSERT_TRUE(OpOk);
-    c.damage(ix, d);
+    c.Damage(ix, d);
     ASSERT_TRUE(OpOk);
     CloseIndex(ix);
     CloseDataFile(d);
-    EXPECT_EQ(Run({"check", idx, "4"}).code, 0);
+    EXPECT_EQ(Run({"check", idx, "4"}).Code, 0);
     const Result r = Run({"check", idx, "4", "--data", dat, "20"});
-    EXPECT_EQ(r.code, 1);
-    if (!c.out.empty()) {
-      EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.Code, 1);
+    if (!c.Out.empty()) {
+      EXPECT_EQ(r.Out, c.Out);
     } else {
       std::string want;
       for (int n = 1; n <= 20; ++n) want += "live record " + std::to_string(n) + " has no key\n";
-      EXPECT_EQ(r.out, want + "and 20 more live records have no key\n");
+      EXPECT_EQ(r.Out, want + "and 20 more live records have no key\n");
     }
   }
 }
 
 TEST_F(IndexCommandsTest, UsageAndMissingFiles) {
-  EXPECT_EQ(Run({"keys", Host("NINCS.IDX"), "4"}).code, 1);
-  EXPECT_EQ(Run({"keys", Host("NINCS.IDX"), "0"}).code, 1);
-  EXPECT_EQ(Run({"check", Host("NINCS.IDX")}).code, 1);
-  EXPECT_EQ(Run({"load", "A", "20", "B", "4", "18", "4"}).code, 1);  // key beyond the record
-  EXPECT_EQ(Run({"nothing"}).code, -1);
+  EXPECT_EQ(Run({"keys", Host("NINCS.IDX"), "4"}).Code, 1);
+  EXPECT_EQ(Run({"keys", Host("NINCS.IDX"), "0"}).Code, 1);
+  EXPECT_EQ(Run({"check", Host("NINCS.IDX")}).Code, 1);
+  EXPECT_EQ(Run({"load", "A", "20", "B", "4", "18", "4"}).Code, 1);  // key beyond the record
+  EXPECT_EQ(Run({"nothing"}).Code, -1);
 }
 
 }  // namespace

@@ -43,12 +43,12 @@ void NoteBar() {
 TEST_F(LineMenuTest, LineMenuChoices) {
   const std::string arrow = "\xc8\xc8\x18";  // key bytes 200 200, caption an arrow glyph
   struct Case {
-    std::string text;
-    std::vector<platform::InputEvent> input;
-    int start;
-    uint8_t key;
-    int item;
-    std::vector<std::string> captions;
+    std::string Text;
+    std::vector<platform::InputEvent> Input;
+    int Start;
+    uint8_t Key;
+    int Item;
+    std::vector<std::string> Captions;
   } cases[] = {
       {"RrRögzités VvVége"_cp, {Char('v')}, 1, 'V', 2, {" ~R~ögzités"_cp, " ~V~ége"_cp}},
       {"RrRögzités VvVége"_cp, {Char('V')}, 1, 'V', 2, {}},
@@ -65,12 +65,12 @@ TEST_F(LineMenuTest, LineMenuChoices) {
     SCOPED_TRACE(&c - cases);
     FillPattern();
     const auto before = Screen();
-    for (const auto& k : c.input) time->At(10, k);
-    int item = c.start;
-    EXPECT_EQ(LineMenu(c.text, item), c.key);
-    EXPECT_EQ(item, c.item);
-    if (!c.captions.empty()) {
-      EXPECT_EQ(captions, c.captions);
+    for (const auto& k : c.Input) time->At(10, k);
+    int item = c.Start;
+    EXPECT_EQ(LineMenu(c.Text, item), c.Key);
+    EXPECT_EQ(item, c.Item);
+    if (!c.Captions.empty()) {
+      EXPECT_EQ(captions, c.Captions);
     }
     EXPECT_EQ(Screen(), before);
     EXPECT_EQ(ui::ActiveBar, nullptr);
@@ -95,9 +95,9 @@ TEST_F(LineMenuTest, LineMenuStandsBelowTheWindowCentred) {
 
 TEST_F(LineMenuTest, LegendWordsGiveKeysAndCaptions) {
   struct Case {
-    std::string word;
-    int key;
-    std::string caption;
+    std::string Word;
+    int Key;
+    std::string Caption;
   } cases[] = {
       {"Esc-kilépés"_cp, keys::kEsc, " ~Esc~-kilépés"_cp},
       {"F10-tárolás"_cp, keys::kF10, " ~F10~-tárolás"_cp},
@@ -120,13 +120,13 @@ TEST_F(LineMenuTest, LegendWordsGiveKeysAndCaptions) {
   };
   ui::BeforeWaitHook = nullptr;
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.word);
-    auto bar = KeyLegend(c.word, 25, 0, 0);
+    SCOPED_TRACE(c.Word);
+    auto bar = KeyLegend(c.Word, 25, 0, 0);
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(ui::ActiveBar, bar.get());
     ASSERT_EQ(bar->ItemCount(), 1);
-    EXPECT_EQ(bar->Items->Key, c.key);
-    EXPECT_EQ(bar->Items->Caption, c.caption);
+    EXPECT_EQ(bar->Items->Key, c.Key);
+    EXPECT_EQ(bar->Items->Caption, c.Caption);
     bar->Done();
   }
   EXPECT_EQ(KeyLegend("", 25, 1, 80), nullptr);
@@ -156,9 +156,9 @@ TEST_F(LineMenuTest, LegendIsCentredAndClickable) {
 
 TEST_F(LineMenuTest, NoteBelowWindow) {
   struct Case {
-    int left, top, right, bottom;
-    std::string text;
-    int column, row, width;
+    int Left, Top, Right, Bottom;
+    std::string Text;
+    int Column, Row, Width;
   } cases[] = {
       {11, 5, 30, 22, "Kész"_cp, 17, 24, 6},        // 11 + (19 - 6) / 2
       {11, 5, 30, 23, "Kész"_cp, 17, 25, 6},
@@ -171,21 +171,21 @@ TEST_F(LineMenuTest, NoteBelowWindow) {
       {1, 1, 80, 10, "", 40, 12, 0},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
+    SCOPED_TRACE(c.Text);
     FillPattern();
     const auto before = Screen();
-    console::SetTextWindow(c.left, c.top, c.right, c.bottom);
+    console::SetTextWindow(c.Left, c.Top, c.Right, c.Bottom);
     console::SetTextAttr(0x1E);
     ui::SavedRowRef saved;
-    NoteBelowWindow(c.text, saved, true);
+    NoteBelowWindow(c.Text, saved, true);
     ASSERT_NE(saved, nullptr);
-    EXPECT_EQ(saved->Column, c.column);
-    EXPECT_EQ(saved->Row, c.row);
-    EXPECT_EQ(saved->Width, c.width);
-    if (c.width > 0 && c.width < 79) {
-      EXPECT_EQ(Row(c.row, c.column, c.column + c.width - 1), " " + c.text + " ");
-      EXPECT_EQ(AttrAt(c.column, c.row), ui::SwapColours(0x1E));
-      EXPECT_EQ(AttrAt(c.column + c.width - 1, c.row), ui::SwapColours(0x1E));
+    EXPECT_EQ(saved->Column, c.Column);
+    EXPECT_EQ(saved->Row, c.Row);
+    EXPECT_EQ(saved->Width, c.Width);
+    if (c.Width > 0 && c.Width < 79) {
+      EXPECT_EQ(Row(c.Row, c.Column, c.Column + c.Width - 1), " " + c.Text + " ");
+      EXPECT_EQ(AttrAt(c.Column, c.Row), ui::SwapColours(0x1E));
+      EXPECT_EQ(AttrAt(c.Column + c.Width - 1, c.Row), ui::SwapColours(0x1E));
     }
     EXPECT_EQ(console::GetTextAttr(), 0x1E);
     RemoveNote(saved, false);
@@ -206,10 +206,10 @@ TEST_F(LineMenuTest, NoteBelowWindow) {
 
 TEST_F(LineMenuTest, AskOnRow) {
   struct Case {
-    std::string keys;
-    std::vector<platform::InputEvent> input;
-    int answer;
-    int beeps;
+    std::string Keys;
+    std::vector<platform::InputEvent> Input;
+    int Answer;
+    int Beeps;
   } cases[] = {
       {"IN", {Char('i')}, 1, 0},
       {"IN", {Char('I')}, 1, 0},
@@ -225,9 +225,9 @@ TEST_F(LineMenuTest, AskOnRow) {
     console::SetCursorPos(3, 4);
     const auto before = Screen();
     const int beeps = Beeps();
-    for (const auto& k : c.input) time->At(10, k);
-    EXPECT_EQ(AskOnRow("Biztosan? I/N : ", c.keys), c.answer);
-    EXPECT_EQ(Beeps() - beeps, c.beeps);
+    for (const auto& k : c.Input) time->At(10, k);
+    EXPECT_EQ(AskOnRow("Biztosan? I/N : ", c.Keys), c.Answer);
+    EXPECT_EQ(Beeps() - beeps, c.Beeps);
     EXPECT_EQ(Screen(), before);
     EXPECT_EQ(console::WindowRect().Bottom, 15);
     EXPECT_EQ(console::CursorColumn(), 3);

@@ -26,9 +26,9 @@ using namespace testing;
 // What the two stations share: the number in the key the list highlights,
 // the stop signal, and the changes made.
 struct Shared {
-  std::atomic<int> highlight{0};
-  std::atomic<int> stop{0};
-  std::atomic<int> changes{0};
+  std::atomic<int> Highlight{0};
+  std::atomic<int> Stop{0};
+  std::atomic<int> Changes{0};
 };
 
 constexpr int kRecords = 300;  // keys K0000, K0002, ... at the start
@@ -61,8 +61,8 @@ int ChangeAround(Shared& shared, bool duplicates) {
   if (!engine::OpOk) return 1;
   std::mt19937 random(7);
   int failures = 0;
-  while (!shared.stop.load()) {
-    const int n = std::clamp(shared.highlight.load() + static_cast<int>(random() % 13) - 6, 0,
+  while (!shared.Stop.load()) {
+    const int n = std::clamp(shared.Highlight.load() + static_cast<int>(random() % 13) - 6, 0,
                              2 * kRecords);
     std::string key = NumberKey(n);
     std::string found = key;  // a search that fails leaves the next key here
@@ -87,7 +87,7 @@ int ChangeAround(Shared& shared, bool duplicates) {
       engine::AddKey(index, ref, key);
       failures += !engine::OpOk;
     }
-    shared.changes.fetch_add(1);
+    shared.Changes.fetch_add(1);
   }
   engine::CloseIndex(index);
   engine::CloseDataFile(data);
@@ -189,13 +189,13 @@ TEST_P(ListStationsTest, RowsAreLiveRecordsInKeyOrderWhileAnotherStationChangesT
   currentItem = 0;
   for (int i = 0; i < kMoves && !HasFatalFailure(); ++i) {
     Move(pattern[i % pattern.size()]);
-    if (currentItem != 0) shared->highlight = std::atoi(currentKey.c_str() + 1);
+    if (currentItem != 0) shared->Highlight = std::atoi(currentKey.c_str() + 1);
     // Let the other station work a little between the moves as well.
-    for (int wait = 0; wait < 20000 && !shared->stop.load() && shared->changes.load() < i * 3; ++wait) usleep(100);
+    for (int wait = 0; wait < 20000 && !shared->Stop.load() && shared->Changes.load() < i * 3; ++wait) usleep(100);
   }
-  shared->stop = 1;
+  shared->Stop = 1;
   EXPECT_EQ(engine::testing::WaitStation(other), 0);
-  EXPECT_GT(shared->changes.load(), kMoves);
+  EXPECT_GT(shared->Changes.load(), kMoves);
   EXPECT_EQ(unsoundRows, 0);
 
   // The file is still now: paging from the top shows exactly its records.

@@ -43,17 +43,17 @@ const ui::KeySet kEnterEsc = Keys({kEnter, kEsc});
 TEST_F(ListRecordsTest, KeysRangesAndFilters) {
   MakeRecords(30);
   struct Case {
-    const char* name;
-    std::string from, to;
-    int filter;
-    int32_t startItem;
-    std::string startKey;
-    int16_t startRow;
-    std::vector<uint8_t> keys;
-    std::vector<int> shown;
-    int16_t high;
-    int32_t current;
-    uint8_t last;
+    const char* Name;
+    std::string From, To;
+    int Filter;
+    int32_t StartItem;
+    std::string StartKey;
+    int16_t StartRow;
+    std::vector<uint8_t> Keys;
+    std::vector<int> Shown;
+    int16_t High;
+    int32_t Current;
+    uint8_t Last;
   };
   const std::vector<Case> cases = {
       {"Home", "", "", 0, 0, "", 1, {kEsc}, Numbers(1, 10), 1, 1, kEsc},
@@ -100,24 +100,24 @@ TEST_F(ListRecordsTest, KeysRangesAndFilters) {
        Numbers(2, 20, 2), 10, 20, kEsc},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    from = c.from;
-    to = c.to;
-    filterMode = c.filter;
-    currentItem = c.startItem;
-    currentKey = c.startKey;
-    highRow = c.startRow;
+    SCOPED_TRACE(c.Name);
+    from = c.From;
+    to = c.To;
+    filterMode = c.Filter;
+    currentItem = c.StartItem;
+    currentKey = c.StartKey;
+    highRow = c.StartRow;
     console::PendingKeyText.clear();
-    for (uint8_t k : c.keys) Type({k});
+    for (uint8_t k : c.Keys) Type({k});
     Run(kEnterEsc, true, Filter);
-    EXPECT_EQ(ShownNumbers(), c.shown);
-    EXPECT_EQ(highRow, c.high);
-    EXPECT_EQ(currentItem, c.current);
-    EXPECT_EQ(lastKey, c.last);
-    if (c.current != 0) {
-      EXPECT_EQ(currentKey, NumberKey(c.current));
-      EXPECT_EQ(NumberOf(record.data()), c.current);  // the buffer holds the item
-      EXPECT_EQ(HighlightedRows(), std::vector<int>{c.high});
+    EXPECT_EQ(ShownNumbers(), c.Shown);
+    EXPECT_EQ(highRow, c.High);
+    EXPECT_EQ(currentItem, c.Current);
+    EXPECT_EQ(lastKey, c.Last);
+    if (c.Current != 0) {
+      EXPECT_EQ(currentKey, NumberKey(c.Current));
+      EXPECT_EQ(NumberOf(record.data()), c.Current);  // the buffer holds the item
+      EXPECT_EQ(HighlightedRows(), std::vector<int>{c.High});
     }
   }
 }
@@ -160,12 +160,12 @@ TEST_F(ListRecordsTest, WithoutAnIndexDeletedSlotsAreSkipped) {
   MakeRecords(16);
   for (int n : {1, 3, 5, 6, 16}) engine::DeleteRecord(data, n);
   struct Case {
-    int32_t startItem;
-    int16_t startRow;
-    std::vector<uint8_t> keys;
-    std::vector<int> shown;
-    int16_t high;
-    int32_t current;
+    int32_t StartItem;
+    int16_t StartRow;
+    std::vector<uint8_t> Keys;
+    std::vector<int> Shown;
+    int16_t High;
+    int32_t Current;
   };
   const std::vector<Case> cases = {
       {0, 1, {kEsc}, {2, 4, 7, 8, 9, 10, 11, 12, 13, 14}, 1, 2},
@@ -175,14 +175,14 @@ TEST_F(ListRecordsTest, WithoutAnIndexDeletedSlotsAreSkipped) {
       {9, 3, {kUp, kUp, kUp, kEsc}, {4, 7, 8, 9, 10, 11, 12, 13, 14, 15}, 1, 4},
   };
   for (const Case& c : cases) {
-    currentItem = c.startItem;
-    highRow = c.startRow;
+    currentItem = c.StartItem;
+    highRow = c.StartRow;
     console::PendingKeyText.clear();
-    for (uint8_t k : c.keys) Type({k});
+    for (uint8_t k : c.Keys) Type({k});
     Run(kEnterEsc, false);
-    EXPECT_EQ(ShownNumbers(), c.shown) << c.startItem;
-    EXPECT_EQ(highRow, c.high) << c.startItem;
-    EXPECT_EQ(currentItem, c.current) << c.startItem;
+    EXPECT_EQ(ShownNumbers(), c.Shown) << c.StartItem;
+    EXPECT_EQ(highRow, c.High) << c.StartItem;
+    EXPECT_EQ(currentItem, c.Current) << c.StartItem;
   }
 }
 
@@ -259,9 +259,9 @@ TEST_F(ListRecordsTest, TheConverterRunsForShownRecordsOrBeforeTheFilter) {
   using namespace conversion;
   MakeRecords(3);
   struct Case {
-    lists::FilterQuery query;
-    std::string filterSaw;
-    int converted;
+    lists::FilterQuery Query;
+    std::string FilterSaw;
+    int Converted;
   };
   const std::vector<Case> cases = {
       {Stored, "K000 K000 K000 ", 3 + 1},  // three rows, and the ending
@@ -273,9 +273,9 @@ TEST_F(ListRecordsTest, TheConverterRunsForShownRecordsOrBeforeTheFilter) {
     filterSaw.clear();
     currentItem = 0;
     Type({kEsc});
-    Run(kEnterEsc, true, SeeFilter, Convert, c.query);
-    EXPECT_EQ(filterSaw, c.filterSaw);
-    EXPECT_EQ(converted, c.converted);
+    Run(kEnterEsc, true, SeeFilter, Convert, c.Query);
+    EXPECT_EQ(filterSaw, c.FilterSaw);
+    EXPECT_EQ(converted, c.Converted);
     EXPECT_EQ(Line(1), "0001 CONV1");
     EXPECT_EQ(KeyOf(record.data()), "CONV1");
   }
@@ -312,12 +312,12 @@ TEST_F(ListRecordsTest, EqualKeysAreTellApartByTheirRecordNumbers) {
   engine::MakeIndex(index, "LISTA.IDX", kKeyLength, true);
   for (int i = 1; i <= 24; ++i) Add(i <= 4 ? "A" : i <= 20 ? "SAME" : "Z");
   struct Case {
-    int32_t startItem;
-    int16_t startRow;
-    std::vector<uint8_t> keys;
-    std::vector<int> shown;
-    int16_t high;
-    int32_t current;
+    int32_t StartItem;
+    int16_t StartRow;
+    std::vector<uint8_t> Keys;
+    std::vector<int> Shown;
+    int16_t High;
+    int32_t Current;
   };
   const std::vector<Case> cases = {
       {13, 5, {kEsc}, Numbers(9, 18), 5, 13},
@@ -326,15 +326,15 @@ TEST_F(ListRecordsTest, EqualKeysAreTellApartByTheirRecordNumbers) {
       {20, 10, {kDown, kEsc}, Numbers(12, 21), 10, 21},
   };
   for (const Case& c : cases) {
-    currentItem = c.startItem;
+    currentItem = c.StartItem;
     currentKey = "same";  // the index's form is found whatever the case
-    highRow = c.startRow;
+    highRow = c.StartRow;
     console::PendingKeyText.clear();
-    for (uint8_t k : c.keys) Type({k});
+    for (uint8_t k : c.Keys) Type({k});
     Run(kEnterEsc);
-    EXPECT_EQ(ShownNumbers(), c.shown) << c.startItem;
-    EXPECT_EQ(highRow, c.high) << c.startItem;
-    EXPECT_EQ(currentItem, c.current) << c.startItem;
+    EXPECT_EQ(ShownNumbers(), c.Shown) << c.StartItem;
+    EXPECT_EQ(highRow, c.High) << c.StartItem;
+    EXPECT_EQ(currentItem, c.Current) << c.StartItem;
   }
 }
 

@@ -88,15 +88,15 @@ const ui::KeySet kEnterEsc = Keys({kEnter, kEsc});
 // CurrentItem, LastKey), on a list of 10 rows.
 TEST_F(ListRowsTest, KeysMoveAndScroll) {
   struct Case {
-    const char* name;
-    int count, filter;
-    int32_t startItem;
-    int16_t startRow;
-    std::vector<uint8_t> keys;
-    std::vector<int> shown;
-    int16_t high;
-    int32_t current;
-    uint8_t last;
+    const char* Name;
+    int Count, Filter;
+    int32_t StartItem;
+    int16_t StartRow;
+    std::vector<uint8_t> Keys;
+    std::vector<int> Shown;
+    int16_t High;
+    int32_t Current;
+    uint8_t Last;
   };
   const std::vector<Case> cases = {
       {"start at the top", 30, 0, 0, 1, {kEsc}, Numbers(1, 10), 1, 1, kEsc},
@@ -129,24 +129,24 @@ TEST_F(ListRowsTest, KeysMoveAndScroll) {
       {"a letter in capitals", 30, 0, 0, 1, {'c'}, Numbers(1, 10), 1, 1, 'C'},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    MakeRows(c.count);
-    filterMode = c.filter;
-    currentItem = c.startItem;
-    highRow = c.startRow;
+    SCOPED_TRACE(c.Name);
+    MakeRows(c.Count);
+    filterMode = c.Filter;
+    currentItem = c.StartItem;
+    highRow = c.StartRow;
     firstColumn = 1;
     console::PendingKeyText.clear();
-    for (uint8_t k : c.keys) Type({k});
+    for (uint8_t k : c.Keys) Type({k});
     Run(Keys({kEnter, kEsc, 'C'}));
-    EXPECT_EQ(ShownNumbers(), c.shown);
-    EXPECT_EQ(highRow, c.high);
-    EXPECT_EQ(currentItem, c.current);
-    EXPECT_EQ(lastKey, c.last);
-    EXPECT_TRUE(console::PendingKeyText.empty() || c.last == kNoKey);
-    if (c.current != 0) {
-      EXPECT_EQ(HighlightedRows(), std::vector<int>{c.high});
+    EXPECT_EQ(ShownNumbers(), c.Shown);
+    EXPECT_EQ(highRow, c.High);
+    EXPECT_EQ(currentItem, c.Current);
+    EXPECT_EQ(lastKey, c.Last);
+    EXPECT_TRUE(console::PendingKeyText.empty() || c.Last == kNoKey);
+    if (c.Current != 0) {
+      EXPECT_EQ(HighlightedRows(), std::vector<int>{c.High});
       char want[16];
-      std::snprintf(want, sizeof want, "%02d row", c.current);
+      std::snprintf(want, sizeof want, "%02d row", c.Current);
       EXPECT_EQ(item, want);  // the item buffer holds the highlighted row
     }
   }
@@ -241,9 +241,9 @@ TEST_F(ListRowsTest, AnEndKeyIsReturnedNotActedOn) {
 TEST_F(ListRowsTest, TheShiftGoesToTheFormatter) {
   MakeRows(30);
   struct Case {
-    std::vector<uint8_t> keys;
-    int16_t first;
-    const char* row1;
+    std::vector<uint8_t> Keys;
+    int16_t First;
+    const char* Row1;
   };
   const std::vector<Case> cases = {
       {{kRight, kRight}, 3, " row"},
@@ -255,11 +255,11 @@ TEST_F(ListRowsTest, TheShiftGoesToTheFormatter) {
   };
   for (const Case& c : cases) {
     firstColumn = 1;
-    for (uint8_t k : c.keys) Type({k});
+    for (uint8_t k : c.Keys) Type({k});
     Type({kEsc});
     Run(kEnterEsc);
-    EXPECT_EQ(firstColumn, c.first);
-    EXPECT_EQ(Line(1), c.row1);
+    EXPECT_EQ(firstColumn, c.First);
+    EXPECT_EQ(Line(1), c.Row1);
   }
 }
 
@@ -312,9 +312,9 @@ TEST_F(ListRowsTest, TheHighlightLeavingARowGivesBackItsAttributes) {
 TEST_F(ListRowsTest, AByteOneMakesTheCharacterBeforeItTheLineAttribute) {
   MakeRows(2);
   struct Case {
-    std::string line;
-    const char* shown;
-    uint8_t attr;
+    std::string Line;
+    const char* Shown;
+    uint8_t Attr;
   };
   const std::vector<Case> cases = {
       {"x\x01Otext", "x Otext", 'x'},
@@ -322,16 +322,16 @@ TEST_F(ListRowsTest, AByteOneMakesTheCharacterBeforeItTheLineAttribute) {
       {"\x01" "abc", " abc", kRowAttr},  // nothing before it: the window's attribute
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.shown);
-    formatted = c.line;
+    SCOPED_TRACE(c.Shown);
+    formatted = c.Line;
     currentItem = 2;
     highRow = 2;
     Type({kEsc});
     Run(kEnterEsc);
-    EXPECT_EQ(Line(1), TrimmedRight(c.shown));
-    EXPECT_EQ(AttrAt(kWinLeft, kWinTop), c.attr);
-    EXPECT_EQ(AttrAt(kWinRight, kWinTop), c.attr);
-    EXPECT_EQ(AttrAt(kWinLeft, kWinTop + 1), console::SwapColours(c.attr));
+    EXPECT_EQ(Line(1), TrimmedRight(c.Shown));
+    EXPECT_EQ(AttrAt(kWinLeft, kWinTop), c.Attr);
+    EXPECT_EQ(AttrAt(kWinRight, kWinTop), c.Attr);
+    EXPECT_EQ(AttrAt(kWinLeft, kWinTop + 1), console::SwapColours(c.Attr));
   }
 }
 
@@ -408,8 +408,8 @@ TEST_F(ListRowsMouseTest, APressBelowTheHeaderLinesCountsFromTheFirstRow) {
 // with J and not with Enter.
 TEST_F(ListRowsMouseTest, ADoubleClickIsEnterOrJ) {
   struct Case {
-    ui::KeySet endKeys;
-    uint8_t last;
+    ui::KeySet EndKeys;
+    uint8_t Last;
   };
   const std::vector<Case> cases = {
       {Keys({'J', kEsc}), 'J'},
@@ -421,8 +421,8 @@ TEST_F(ListRowsMouseTest, ADoubleClickIsEnterOrJ) {
     highRow = 1;
     currentItem = 0;
     DoubleClick(kWinLeft + 2, kWinTop + 2);
-    Run(c.endKeys);
-    EXPECT_EQ(lastKey, c.last);
+    Run(c.EndKeys);
+    EXPECT_EQ(lastKey, c.Last);
     EXPECT_EQ(currentItem, 3);
   }
 }

@@ -63,12 +63,12 @@ TEST_F(RowListTest, PrepareSetsTheCountsAndZeroesTheArrays) {
 TEST_F(RowListTest, OperationsAtTheirBounds) {
   enum Op { kPut, kInsert, kDelete, kGet };
   struct Case {
-    const char* name;
-    int capacity, count, rowSize;
-    Op op;
-    int n;
-    bool done;
-    std::vector<std::string> rows;
+    const char* Name;
+    int Capacity, Count, RowSize;
+    Op Operation;
+    int N;
+    bool Done;
+    std::vector<std::string> Rows;
   };
   const std::string x = "new!";
   const std::vector<Case> cases = {
@@ -102,26 +102,26 @@ TEST_F(RowListTest, OperationsAtTheirBounds) {
       {"get row size 0", 5, 0, 0, kGet, 1, false, {}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.Name);
     ReleaseRows(list);
-    PrepareRows(list, c.capacity, c.rowSize);
-    EXPECT_EQ(engine::OpOk, c.rowSize > 0);
-    for (int i = 1; i <= c.count; ++i) PutRow(list, i, RowText(i).data());
+    PrepareRows(list, c.Capacity, c.RowSize);
+    EXPECT_EQ(engine::OpOk, c.RowSize > 0);
+    for (int i = 1; i <= c.Count; ++i) PutRow(list, i, RowText(i).data());
     std::string out(4, '-');
-    engine::RecordLive = !c.done;
-    switch (c.op) {
-      case kPut: PutRow(list, c.n, x.data()); break;
-      case kInsert: InsertRow(list, c.n, x.data()); break;
-      case kDelete: DeleteRow(list, c.n); break;
-      case kGet: GetRow(list, c.n, out.data()); break;
+    engine::RecordLive = !c.Done;
+    switch (c.Operation) {
+      case kPut: PutRow(list, c.N, x.data()); break;
+      case kInsert: InsertRow(list, c.N, x.data()); break;
+      case kDelete: DeleteRow(list, c.N); break;
+      case kGet: GetRow(list, c.N, out.data()); break;
     }
-    EXPECT_EQ(engine::OpOk, c.done);
-    if (c.op == kGet) {
-      EXPECT_EQ(engine::RecordLive, c.done);
-      EXPECT_EQ(out, c.done ? RowText(c.n) : "----");
+    EXPECT_EQ(engine::OpOk, c.Done);
+    if (c.Operation == kGet) {
+      EXPECT_EQ(engine::RecordLive, c.Done);
+      EXPECT_EQ(out, c.Done ? RowText(c.N) : "----");
     }
-    EXPECT_EQ(Rows(), c.rows);
-    EXPECT_EQ(list.Count, static_cast<int>(c.rows.size()));
+    EXPECT_EQ(Rows(), c.Rows);
+    EXPECT_EQ(list.Count, static_cast<int>(c.Rows.size()));
   }
 }
 

@@ -74,14 +74,14 @@ TEST_F(TempFolderTest, VolumeLabel) {
   ASSERT_TRUE(platform::SetDriveTable({{'T', root_, "Könyvelés á ő"}, {'U', root_, ""}}));
   const std::string label = "Könyvelés á ő"_cp;
   struct Case {
-    const char* drive;
-    std::string label;
+    const char* Drive;
+    std::string Label;
   };
   const Case cases[] = {
       {"T", label}, {"t", label}, {"T:", label}, {"T:\\", label}, {"t:\\", label},
       {"U", ""},    {"C", ""},    {"Q", ""},     {"", ""},        {"TT", ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(VolumeLabel(c.drive), c.label) << c.drive;
+  for (const Case& c : cases) EXPECT_EQ(VolumeLabel(c.Drive), c.Label) << c.Drive;
   EXPECT_EQ(label.substr(label.size() - 3), "\xA0 \x8B");
 }
 
@@ -138,9 +138,9 @@ TEST_F(StampTest, StampsAreUtc) {
 
 TEST_F(StampTest, SameFileStamp) {
   struct Case {
-    const char* a;
-    const char* b;
-    bool same;
+    const char* A;
+    const char* B;
+    bool Same;
   };
   const Case cases[] = {
       {"T:\\a.dat", "T:\\a.dat", true},   {"T:\\a.dat", "T:\\b.dat", true},
@@ -148,7 +148,7 @@ TEST_F(StampTest, SameFileStamp) {
       {"T:\\empty.dat", "T:\\empty.dat", false},  // size 0
       {"T:\\none.dat", "T:\\none.dat", false},  {"T:\\a.dat", "T:\\none.dat", false},
   };
-  for (const Case& c : cases) EXPECT_EQ(SameFileStamp(c.a, c.b), c.same) << c.a << " " << c.b;
+  for (const Case& c : cases) EXPECT_EQ(SameFileStamp(c.A, c.B), c.Same) << c.A << " " << c.B;
   SetMtime(H("/b.dat"), kSummer + 2);
   EXPECT_FALSE(SameFileStamp("T:\\a.dat", "T:\\b.dat"));
   // Before 1980 there is no stamp, and equal "no stamps" are not the same.

@@ -10,17 +10,17 @@ namespace {
 using std::string_literals::operator""s;
 
 struct Case {
-  std::string text;
-  char kind;
-  int width;
-  int decimals;
-  bool sign;
-  std::string want;
+  std::string Text;
+  char Kind;
+  int Width;
+  int Decimals;
+  bool Sign;
+  std::string Want;
 };
 
 std::string Trace(const Case& c) {
-  return std::string(1, c.kind) + " w" + std::to_string(c.width) + " d" +
-         std::to_string(c.decimals) + (c.sign ? " +" : "") + " [" + c.text + "]";
+  return std::string(1, c.Kind) + " w" + std::to_string(c.Width) + " d" +
+         std::to_string(c.Decimals) + (c.Sign ? " +" : "") + " [" + c.Text + "]";
 }
 
 TEST(EditText, PrepareEditText) {
@@ -48,7 +48,7 @@ TEST(EditText, PrepareEditText) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Trace(c));
-    EXPECT_EQ(PrepareEditText(c.text, c.kind, c.width, c.decimals, c.sign), c.want);
+    EXPECT_EQ(PrepareEditText(c.Text, c.Kind, c.Width, c.Decimals, c.Sign), c.Want);
   }
 }
 
@@ -81,7 +81,7 @@ TEST(EditText, NormaliseText) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Trace(c));
-    EXPECT_EQ(NormaliseText(c.text, c.kind, c.width, c.decimals, c.sign), c.want);
+    EXPECT_EQ(NormaliseText(c.Text, c.Kind, c.Width, c.Decimals, c.Sign), c.Want);
   }
 }
 
@@ -94,20 +94,20 @@ TEST(EditText, PrepareAndNormaliseAreInverseForNumbers) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Trace(c));
-    const std::string edit = PrepareEditText(c.text, c.kind, c.width, c.decimals, c.sign);
-    EXPECT_EQ(NormaliseText(edit, c.kind, c.width, c.decimals, c.sign), c.text);
+    const std::string edit = PrepareEditText(c.Text, c.Kind, c.Width, c.Decimals, c.Sign);
+    EXPECT_EQ(NormaliseText(edit, c.Kind, c.Width, c.Decimals, c.Sign), c.Text);
   }
 }
 
 TEST(EditText, DisplayText) {
   struct DisplayCase {
-    std::string text;
-    char kind;
-    int width;
-    int decimals;
-    bool sign;
-    std::string picture;
-    std::string want;
+    std::string Text;
+    char Kind;
+    int Width;
+    int Decimals;
+    bool Sign;
+    std::string Picture;
+    std::string Want;
   } cases[] = {
       {"I", 'B', 1, 0, false, "", "Igen"},
       {"N", 'B', 1, 0, false, "", "Nem "},
@@ -128,8 +128,8 @@ TEST(EditText, DisplayText) {
       {"0012345", 'S', 7, 2, false, "###.###,##", "    123,45"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(1, c.kind) + " [" + c.text + "] " + c.picture);
-    EXPECT_EQ(DisplayText(c.text, c.kind, c.width, c.decimals, c.sign, c.picture), c.want);
+    SCOPED_TRACE(std::string(1, c.Kind) + " [" + c.Text + "] " + c.Picture);
+    EXPECT_EQ(DisplayText(c.Text, c.Kind, c.Width, c.Decimals, c.Sign, c.Picture), c.Want);
   }
 }
 

@@ -21,22 +21,22 @@ class FieldEditorTest : public EditorTest {
 };
 
 struct Switches {
-  bool upper = true, leave = false, insert = false;
+  bool Upper = true, Leave = false, Insert = false;
 };
 
 struct FieldCase {
-  const char* name;
-  char kind;
-  int width;
-  int decimals;
-  bool sign;
-  std::string picture;
-  std::string start;
-  std::vector<uint8_t> keys;
-  std::string want;
-  uint8_t wantKey;
-  int beeps = 0;
-  Switches switches = {};
+  const char* Name;
+  char Kind;
+  int Width;
+  int Decimals;
+  bool Sign;
+  std::string Picture;
+  std::string Start;
+  std::vector<uint8_t> Keys;
+  std::string Want;
+  uint8_t WantKey;
+  int Beeps = 0;
+  Switches Editing = {};
 };
 
 TEST_F(FieldEditorTest, KeysByKind) {
@@ -96,18 +96,18 @@ TEST_F(FieldEditorTest, KeysByKind) {
       {"an unchanged value stays", 'S', 5, 2, true, "", "0123-", {kEnter}, "0123-", kEnter},
   };
   for (const FieldCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    UpperInput = c.switches.upper;
-    LeaveAtEdges = c.switches.leave;
-    InsertDefault = c.switches.insert;
+    SCOPED_TRACE(c.Name);
+    UpperInput = c.Editing.Upper;
+    LeaveAtEdges = c.Editing.Leave;
+    InsertDefault = c.Editing.Insert;
     term->Output.clear();
-    Type(c.keys);
-    std::string text = c.start;
+    Type(c.Keys);
+    std::string text = c.Start;
     uint8_t key = 0;
-    EditField(text, c.kind, c.width, c.decimals, c.sign, c.picture, kColumn, kRow, StandardExits(), key);
-    EXPECT_EQ(text, c.want);
-    EXPECT_EQ(key, c.wantKey);
-    EXPECT_EQ(Beeps(), c.beeps);
+    EditField(text, c.Kind, c.Width, c.Decimals, c.Sign, c.Picture, kColumn, kRow, StandardExits(), key);
+    EXPECT_EQ(text, c.Want);
+    EXPECT_EQ(key, c.WantKey);
+    EXPECT_EQ(Beeps(), c.Beeps);
   }
 }
 

@@ -37,12 +37,12 @@ TEST_F(FieldFormTest, AYesNoFieldShowsNemWithItsBlank) {
 
 TEST_F(FieldFormTest, LeavingWithEsc) {
   struct Case {
-    const char* name;
-    uint8_t mode;
-    bool change;
-    bool answerNo;      // "Nem" to the question, then Esc and "Igen"
-    bool asked;
-    std::string nev;    // NEV afterwards
+    const char* Name;
+    uint8_t Mode;
+    bool Change;
+    bool AnswerNo;      // "Nem" to the question, then Esc and "Igen"
+    bool Asked;
+    std::string Nev;    // NEV afterwards
   };
   const Case cases[] = {
       {"unchanged correction", 0, false, false, false, "OLD  "},
@@ -51,22 +51,22 @@ TEST_F(FieldFormTest, LeavingWithEsc) {
       {"changed, stay, then leave", 0, true, true, true, "OLD  "},
   };
   for (const Case& t : cases) {
-    SCOPED_TRACE(t.name);
+    SCOPED_TRACE(t.Name);
     Screens.clear();
     MaintContext* c = Section(kFourFields);
     std::memcpy(work.data(), "OLD  ", 5);
-    if (t.change) Type("new");
+    if (t.Change) Type("new");
     Keys({k::kEsc});
-    if (t.change) {
-      if (t.answerNo) Keys({k::kRight, k::kEnter, k::kEsc});
+    if (t.Change) {
+      if (t.AnswerNo) Keys({k::kRight, k::kEnter, k::kEsc});
       Keys({k::kEnter});
     }
-    EXPECT_EQ(Run(c, t.mode), k::kEsc);
-    EXPECT_EQ(Seen("Ezt akarta ?"), t.asked);
-    if (t.asked) {
-      EXPECT_TRUE(Seen(t.mode == 0 ? "A javítás érvénytelen!" : "A felvitel érvénytelen!"));
+    EXPECT_EQ(Run(c, t.Mode), k::kEsc);
+    EXPECT_EQ(Seen("Ezt akarta ?"), t.Asked);
+    if (t.Asked) {
+      EXPECT_TRUE(Seen(t.Mode == 0 ? "A javítás érvénytelen!" : "A felvitel érvénytelen!"));
     }
-    EXPECT_EQ(Work(1, 5), t.nev);
+    EXPECT_EQ(Work(1, 5), t.Nev);
     CloseForm(state);
     CloseAll();
   }
@@ -115,26 +115,26 @@ TEST_F(FieldFormTest, AFormWithoutPositionedFieldsWaitsForOneKey) {
 
 TEST_F(FieldFormTest, IntegerFieldsRefuseValuesBeyondSixteenBits) {
   struct Case {
-    std::string typed;
-    bool refused;
+    std::string Typed;
+    bool Refused;
   };
   const Case cases[] = {{"32768", true}, {"-32768", true}, {"32767", false}, {"-32767", false}};
   for (const Case& t : cases) {
-    SCOPED_TRACE(t.typed);
+    SCOPED_TRACE(t.Typed);
     Screens.clear();
     MaintContext* c = Section({" SI 6 + X1 Y10 *DB"});
-    Type(t.typed);
+    Type(t.Typed);
     Keys({k::kEnter});
-    if (t.refused) Keys({k::kEnter, k::kEsc});
+    if (t.Refused) Keys({k::kEnter, k::kEsc});
     const uint8_t key = Run(c, 0);
-    EXPECT_EQ(Seen("Túl nagy szám!"), t.refused);
+    EXPECT_EQ(Seen("Túl nagy szám!"), t.Refused);
     const int16_t v = static_cast<int16_t>(work[0] | work[1] << 8);
-    if (t.refused) {
+    if (t.Refused) {
       EXPECT_EQ(key, k::kEsc);
       EXPECT_EQ(v, 0);
     } else {
       EXPECT_EQ(key, k::kF10);
-      EXPECT_EQ(std::to_string(v), t.typed);
+      EXPECT_EQ(std::to_string(v), t.Typed);
     }
     CloseForm(state);
     CloseAll();
@@ -155,22 +155,22 @@ TEST_F(FieldFormTest, SignedNumbersHeldAsCharactersKeepTheirValue) {
 TEST_F(FieldFormTest, ANumberWiderThanItsFieldIsRefused) {
   // The picture has six places, the field holds four characters.
   struct Case {
-    std::string typed;
-    bool refused;
+    std::string Typed;
+    bool Refused;
   };
   const Case cases[] = {{"12345", true}, {"1234", false}};
   for (const Case& t : cases) {
-    SCOPED_TRACE(t.typed);
+    SCOPED_TRACE(t.Typed);
     Screens.clear();
     MaintContext* c = Section({" S 4 X1 Y10 $(######) *DB"});
     std::memcpy(work.data(), "0042", 4);
-    Type(t.typed);
+    Type(t.Typed);
     Keys({k::kEnter});
-    if (t.refused) Keys({k::kEnter, k::kEsc});
+    if (t.Refused) Keys({k::kEnter, k::kEsc});
     const uint8_t key = Run(c, 0);
-    EXPECT_EQ(Seen("Túl nagy szám!"), t.refused);
-    EXPECT_EQ(Work(1, 4), t.refused ? "0042" : t.typed);
-    EXPECT_EQ(key, t.refused ? k::kEsc : k::kF10);
+    EXPECT_EQ(Seen("Túl nagy szám!"), t.Refused);
+    EXPECT_EQ(Work(1, 4), t.Refused ? "0042" : t.Typed);
+    EXPECT_EQ(key, t.Refused ? k::kEsc : k::kF10);
     CloseForm(state);
     CloseAll();
   }
@@ -178,24 +178,24 @@ TEST_F(FieldFormTest, ANumberWiderThanItsFieldIsRefused) {
 
 TEST_F(FieldFormTest, TheHookSeesItsEventsAndDoesItsFieldsInput) {
   struct Case {
-    const char* name;
-    std::vector<uint8_t> keys;
-    uint8_t end;
-    std::vector<int16_t> events;
+    const char* Name;
+    std::vector<uint8_t> Keys;
+    uint8_t End;
+    std::vector<int16_t> Events;
   };
   const Case cases[] = {
       {"store", {'a', k::kEnter}, k::kF10, {-1, 7, 99}},
       {"cancel", {k::kEsc}, k::kEsc, {-1, 98}},
   };
   for (const Case& t : cases) {
-    SCOPED_TRACE(t.name);
+    SCOPED_TRACE(t.Name);
     Events.clear();
     MaintContext* c = Section({" C 5 X1 Y10 *NEV", " C 5 X2 Y10 E7 *EXTRA"});
-    for (uint8_t key : t.keys) Keys({key});
-    EXPECT_EQ(Run(c, 1, {}, {}, Recorder), t.end);
+    for (uint8_t key : t.Keys) Keys({key});
+    EXPECT_EQ(Run(c, 1, {}, {}, Recorder), t.End);
     std::vector<int16_t> seen;
     for (const auto& e : Events) seen.push_back(e.event);
-    EXPECT_EQ(seen, t.events);
+    EXPECT_EQ(seen, t.Events);
     CloseForm(state);
     CloseAll();
   }
@@ -234,9 +234,9 @@ TEST_F(FieldFormTest, MovingBetweenFields) {
   // Tab to field 3; Up from the first field to the last positioned one;
   // PgUp to the last field of the page before.
   struct Case {
-    const char* name;
-    std::vector<uint8_t> keys;
-    int typedInto;  // the field whose 2 bytes hold "QQ"
+    const char* Name;
+    std::vector<uint8_t> Keys;
+    int TypedInto;  // the field whose 2 bytes hold "QQ"
   };
   const Case cases[] = {
       {"tab", {k::kTab}, 3},
@@ -246,14 +246,14 @@ TEST_F(FieldFormTest, MovingBetweenFields) {
       {"shift tab from the first", {k::kShiftTab}, 4},
   };
   for (const Case& t : cases) {
-    SCOPED_TRACE(t.name);
+    SCOPED_TRACE(t.Name);
     MaintContext* c = Section({" C 2 X1 Y10 G3 *A", " C 2 X2 Y10 *B", " C 2 X3 Y10 G1 *C",
                                " C 2 X8 Y10 *D"});
-    for (uint8_t key : t.keys) Keys({key});
+    for (uint8_t key : t.Keys) Keys({key});
     Type("qq");
     Keys({k::kF10});
     EXPECT_EQ(Run(c, 1), k::kF10);
-    EXPECT_EQ(Work(2 * t.typedInto - 1, 2), "QQ");
+    EXPECT_EQ(Work(2 * t.TypedInto - 1, 2), "QQ");
     CloseForm(state);
     CloseAll();
   }

@@ -27,8 +27,8 @@ Image Extended(long double x) {
 // 0..7, the exponent biased by 16383 and the sign in bytes 8..9.
 TEST(ExtendedImageTest, ValuesAndTheirBytes) {
   struct Case {
-    long double value;
-    Image bytes;
+    long double Value;
+    Image Bytes;
   };
   const Case cases[] = {
       {0.0L, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
@@ -41,8 +41,8 @@ TEST(ExtendedImageTest, ValuesAndTheirBytes) {
       {-32768.0L, {0, 0, 0, 0, 0, 0, 0, 0x80, 0x0E, 0xC0}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(Extended(c.value), c.bytes) << static_cast<double>(c.value);
-    EXPECT_EQ(GetExtended(c.bytes.data()), c.value) << static_cast<double>(c.value);
+    EXPECT_EQ(Extended(c.Value), c.Bytes) << static_cast<double>(c.Value);
+    EXPECT_EQ(GetExtended(c.Bytes.data()), c.Value) << static_cast<double>(c.Value);
   }
 }
 
@@ -94,10 +94,10 @@ class StorageTest : public MaintTest {
 
 TEST_F(StorageTest, EditTextsRoundTripThroughTheStoredBytes) {
   struct Case {
-    int field;
-    std::string text;   // what is stored
-    Image bytes;        // the field's bytes after StoreEditText
-    std::string back;   // FieldEditText afterwards
+    int Field;
+    std::string Text;   // what is stored
+    Image Bytes;        // the field's bytes after StoreEditText
+    std::string Back;   // FieldEditText afterwards
   };
   const Case cases[] = {
       {1, "ab", {'a', 'b', ' ', ' ', ' ', ' '}, "ab    "},
@@ -117,9 +117,9 @@ TEST_F(StorageTest, EditTextsRoundTripThroughTheStoredBytes) {
       {5, "99999", {0xFF, 0x7F}, "32767+"},
   };
   for (const Case& k : cases) {
-    StoreEditText(F(k.field), k.text, work);
-    EXPECT_EQ(Bytes(k.field), k.bytes) << k.field << " " << k.text;
-    EXPECT_EQ(FieldEditText(F(k.field), work), k.back) << k.field << " " << k.text;
+    StoreEditText(F(k.Field), k.Text, work);
+    EXPECT_EQ(Bytes(k.Field), k.Bytes) << k.Field << " " << k.Text;
+    EXPECT_EQ(FieldEditText(F(k.Field), work), k.Back) << k.Field << " " << k.Text;
   }
 }
 
@@ -162,11 +162,11 @@ TEST_F(MaintTest, CharacterNumbersSurviveTheirWayThroughTheFileRecord) {
     EXPECT_EQ(f.StoreLen, f.Width) << f.Name;
   }
   struct Case {
-    int field;          // 0-based
-    std::string typed;  // the value as the user writes it
-    std::string bytes;  // the field's bytes in the file record ("" = refused)
-    std::string shown;  // the loaded record's field as the form shows it
-    std::string value;  // its value with its decimals
+    int Field;          // 0-based
+    std::string Typed;  // the value as the user writes it
+    std::string Bytes;  // the field's bytes in the file record ("" = refused)
+    std::string Shown;  // the loaded record's field as the form shows it
+    std::string Value;  // its value with its decimals
   };
   const Case cases[] = {
       {0, "1234.56", "123456+", "1234.56+", "1234.56"},
@@ -190,31 +190,31 @@ TEST_F(MaintTest, CharacterNumbersSurviveTheirWayThroughTheFileRecord) {
   ClearWorkRecord(c->Fields, empty);
   std::memcpy(empty.data() + 18, "abc", 3);
   for (const Case& k : cases) {
-    const FieldDef& f = c->Fields[static_cast<size_t>(k.field)];
-    SCOPED_TRACE(f.Name + " " + k.typed);
+    const FieldDef& f = c->Fields[static_cast<size_t>(k.Field)];
+    SCOPED_TRACE(f.Name + " " + k.Typed);
     // The editor's end: the text in its stored form.
     const std::string stored =
-        NormaliseText(k.typed, f.Kind, f.Width, f.Decimals, f.SignFlag != 0);
+        NormaliseText(k.Typed, f.Kind, f.Width, f.Decimals, f.SignFlag != 0);
     std::vector<uint8_t> work = empty;
     const bool taken = StoreEditText(f, stored, work);
     std::vector<uint8_t> file(static_cast<size_t>(c->WorkLen) + 4, 'x');
     StoreToFileRecord(c->Fields, work, file);
     std::vector<uint8_t> loaded(static_cast<size_t>(c->WorkLen), 0);
     LoadFromFileRecord(c->Fields, file, loaded);
-    if (k.bytes.empty()) {
+    if (k.Bytes.empty()) {
       EXPECT_FALSE(taken) << stored;
       EXPECT_EQ(loaded, empty);  // nothing stored, nothing cut
       continue;
     }
     EXPECT_TRUE(taken);
     const std::string inFile(file.begin() + f.FilePos - 1, file.begin() + f.FilePos - 1 + f.Width);
-    EXPECT_EQ(inFile, k.bytes);
+    EXPECT_EQ(inFile, k.Bytes);
     const std::string text = FieldEditText(f, loaded);
-    EXPECT_EQ(DisplayText(text, f.Kind, f.Width, f.Decimals, f.SignFlag != 0, ""), k.shown);
-    EXPECT_EQ(text::FixedText(FieldNumericValue(f, loaded), f.Decimals), k.value);
+    EXPECT_EQ(DisplayText(text, f.Kind, f.Width, f.Decimals, f.SignFlag != 0, ""), k.Shown);
+    EXPECT_EQ(text::FixedText(FieldNumericValue(f, loaded), f.Decimals), k.Value);
     // Edited again without a change, the value stays the same.
     const std::string edit = PrepareEditText(text, f.Kind, f.Width, f.Decimals, f.SignFlag != 0);
-    EXPECT_EQ(NormaliseText(edit, f.Kind, f.Width, f.Decimals, f.SignFlag != 0), k.bytes);
+    EXPECT_EQ(NormaliseText(edit, f.Kind, f.Width, f.Decimals, f.SignFlag != 0), k.Bytes);
     // The other fields kept their bytes.
     for (size_t i = 0; i < loaded.size(); ++i) {
       const int pos = static_cast<int>(i) + 1;
@@ -231,9 +231,9 @@ TEST_F(MaintTest, HostTextsOfCharacterNumbersAreNeverCut) {
   MaintContext* c = Open("SH X $NEMNYIT$", &ok);
   ASSERT_TRUE(ok);
   struct Case {
-    int field;
-    std::string text;
-    std::string bytes;  // "" = refused, the field unchanged
+    int Field;
+    std::string Text;
+    std::string Bytes;  // "" = refused, the field unchanged
   };
   const Case cases[] = {
       {0, "0000012+", "0012+"},  // surplus leading zeros go
@@ -245,12 +245,12 @@ TEST_F(MaintTest, HostTextsOfCharacterNumbersAreNeverCut) {
       {1, "123456", ""},
   };
   for (const Case& k : cases) {
-    SCOPED_TRACE(k.text);
-    const FieldDef& f = c->Fields[static_cast<size_t>(k.field)];
+    SCOPED_TRACE(k.Text);
+    const FieldDef& f = c->Fields[static_cast<size_t>(k.Field)];
     std::vector<uint8_t> work(static_cast<size_t>(c->WorkLen), '.');
-    EXPECT_EQ(StoreEditText(f, k.text, work), !k.bytes.empty());
+    EXPECT_EQ(StoreEditText(f, k.Text, work), !k.Bytes.empty());
     const std::string bytes(work.begin() + f.WorkPos - 1, work.begin() + f.WorkPos - 1 + f.Width);
-    EXPECT_EQ(bytes, k.bytes.empty() ? std::string(5, '.') : k.bytes);
+    EXPECT_EQ(bytes, k.Bytes.empty() ? std::string(5, '.') : k.Bytes);
   }
 }
 

@@ -104,12 +104,12 @@ TEST_F(MaintTest, AFileCutInsideALineEndsThere) {
 // --- The sample section, field by field -----------------------------------------------
 
 struct FieldRow {
-  int number;
-  const char* name;
-  char kind, storage;
-  int width, decimals, workPos, filePos, storeLen, column, row, boxWidth, inputMode, tab,
-      element;
-  std::array<int, 2> repeat;
+  int Number;
+  const char* Name;
+  char Kind, Storage;
+  int Width, Decimals, WorkPos, FilePos, StoreLen, Column, Row, BoxWidth, InputMode, Tab,
+      Element;
+  std::array<int, 2> Repeat;
 };
 
 // Fields 12 and 13 are repeated twice one row further down (level 1), then
@@ -154,28 +154,28 @@ TEST_F(SampleTest, FieldsOfTheSampleSection) {
   ASSERT_TRUE(ok);
   ASSERT_EQ(c->Fields.size(), 35u);  // 23 fields and 12 labels
   for (const FieldRow& r : kSampleFields) {
-    SCOPED_TRACE(r.name);
-    const FieldDef& f = *FieldByNumber(*c, r.number);
-    EXPECT_EQ(f.Name, r.name);
-    EXPECT_EQ(f.Kind, r.kind);
-    EXPECT_EQ(f.Storage, r.storage);
-    EXPECT_EQ(f.Width, r.width);
-    EXPECT_EQ(f.Decimals, r.decimals);
-    EXPECT_EQ(f.WorkPos, r.workPos);
-    EXPECT_EQ(f.FilePos, r.filePos);
-    EXPECT_EQ(f.StoreLen, r.storeLen);
-    EXPECT_EQ(f.Column, r.column);
-    EXPECT_EQ(f.Row, r.row);
-    EXPECT_EQ(f.X1, r.column);
-    EXPECT_EQ(f.Y1, r.row);
-    EXPECT_EQ(f.Y2, r.row);
-    EXPECT_EQ(f.X2 - f.X1 + 1, r.boxWidth);
-    EXPECT_EQ(f.LabelEnd, r.column);
-    EXPECT_EQ(f.InputMode, r.inputMode);
-    EXPECT_EQ(f.TabTarget, r.tab);
-    EXPECT_EQ(f.ElementNo, r.element);
-    EXPECT_EQ(f.RepeatIndex[0], r.repeat[0]);
-    EXPECT_EQ(f.RepeatIndex[1], r.repeat[1]);
+    SCOPED_TRACE(r.Name);
+    const FieldDef& f = *FieldByNumber(*c, r.Number);
+    EXPECT_EQ(f.Name, r.Name);
+    EXPECT_EQ(f.Kind, r.Kind);
+    EXPECT_EQ(f.Storage, r.Storage);
+    EXPECT_EQ(f.Width, r.Width);
+    EXPECT_EQ(f.Decimals, r.Decimals);
+    EXPECT_EQ(f.WorkPos, r.WorkPos);
+    EXPECT_EQ(f.FilePos, r.FilePos);
+    EXPECT_EQ(f.StoreLen, r.StoreLen);
+    EXPECT_EQ(f.Column, r.Column);
+    EXPECT_EQ(f.Row, r.Row);
+    EXPECT_EQ(f.X1, r.Column);
+    EXPECT_EQ(f.Y1, r.Row);
+    EXPECT_EQ(f.Y2, r.Row);
+    EXPECT_EQ(f.X2 - f.X1 + 1, r.BoxWidth);
+    EXPECT_EQ(f.LabelEnd, r.Column);
+    EXPECT_EQ(f.InputMode, r.InputMode);
+    EXPECT_EQ(f.TabTarget, r.Tab);
+    EXPECT_EQ(f.ElementNo, r.Element);
+    EXPECT_EQ(f.RepeatIndex[0], r.Repeat[0]);
+    EXPECT_EQ(f.RepeatIndex[1], r.Repeat[1]);
   }
   EXPECT_EQ(c->WorkLen, 202);
   EXPECT_EQ(WorkLength(c->Fields), 202);
@@ -308,9 +308,9 @@ TEST_F(MaintTest, RepairModeMakesUnstoredFieldsReadOnly) {
 // --- Field lines ----------------------------------------------------------------------
 
 struct LineCase {
-  const char* what;
-  std::vector<std::string> lines;  // the section's lines (UTF-8)
-  std::function<void(const MaintContext&)> check;
+  const char* What;
+  std::vector<std::string> Lines;  // the section's lines (UTF-8)
+  std::function<void(const MaintContext&)> Check;
 };
 
 class FieldLineTest : public MaintTest, public ::testing::WithParamInterface<LineCase> {};
@@ -318,12 +318,12 @@ class FieldLineTest : public MaintTest, public ::testing::WithParamInterface<Lin
 TEST_P(FieldLineTest, Reads) {
   const LineCase& lc = GetParam();
   std::string bytes = EncodeParamLine("*T");
-  for (const std::string& l : lc.lines) bytes += EncodeParamLine(platform::Utf8ToCp852(l));
+  for (const std::string& l : lc.Lines) bytes += EncodeParamLine(platform::Utf8ToCp852(l));
   WriteBytes("L.tr4", bytes);
   bool ok = false;
   MaintContext* c = Open("L/T X $NEMNYIT$", &ok);
   ASSERT_TRUE(ok);
-  lc.check(*c);
+  lc.Check(*c);
 }
 
 const FieldDef& Nth(const MaintContext& c, int n) { return c.Fields.at(static_cast<size_t>(n - 1)); }

@@ -65,9 +65,9 @@ class SearchTest : public FieldFormTest {
 
 TEST_F(SearchTest, SearchByKeyLandsOnTheKeyOrTheNextHigherOne) {
   struct Case {
-    std::string typed;
-    std::string lands;  // the record's name as stored
-    bool told;
+    std::string Typed;
+    std::string Lands;  // the record's name as stored
+    bool Told;
   };
   const Case cases[] = {
       {"bela", "Bela      ", false},
@@ -76,19 +76,19 @@ TEST_F(SearchTest, SearchByKeyLandsOnTheKeyOrTheNextHigherOne) {
       {"zoli", "Anna      ", true},    // past the last: the first key
   };
   for (const Case& t : cases) {
-    SCOPED_TRACE(t.typed);
+    SCOPED_TRACE(t.Typed);
     Screens.clear();
     MaintContext* c = Load(Line("Anna", "Pécs", "00001") + Line("Cili", "Eger", "00003") +
                            Line("Bela", "Vác", "00002") + Line("Denes", "Győr", "00004"));
     Keys({k::kEnter});  // the order menu: Nev
-    Type(t.typed);
+    Type(t.Typed);
     Keys({k::kEnter});  // Enter on the only field stores it
-    if (t.told) Keys({k::kEnter});
+    if (t.Told) Keys({k::kEnter});
     EXPECT_TRUE(SearchByKey(work));
     EXPECT_FALSE(guard->reported);
-    EXPECT_EQ(Seen("Nincs ilyen kulcs!"), t.told);
-    EXPECT_EQ(Nev(), t.lands);
-    EXPECT_EQ(c->LastKey, text::UpperOem(t.lands));
+    EXPECT_EQ(Seen("Nincs ilyen kulcs!"), t.Told);
+    EXPECT_EQ(Nev(), t.Lands);
+    EXPECT_EQ(c->LastKey, text::UpperOem(t.Lands));
     EXPECT_EQ(c->SearchOrder, 1);
     CloseAll();
     std::filesystem::remove(Host("ADAT.DAT"));
@@ -114,21 +114,21 @@ TEST_F(SearchTest, RecordNumbersOutsideTheFileAreRefused) {
                          Line("Cili", "Eger", "00003"));
   engine::DeleteRecord(c->Data, 2);
   struct Case {
-    std::string typed;
-    bool found;
-    std::string nev;
+    std::string Typed;
+    bool Found;
+    std::string Nev;
   };
   const Case cases[] = {{"0", false, ""}, {"4", false, ""}, {"2", false, ""}, {"3", true, "Cili      "}};
   for (const Case& t : cases) {
-    SCOPED_TRACE(t.typed);
+    SCOPED_TRACE(t.Typed);
     Screens.clear();
-    Type(t.typed);
+    Type(t.Typed);
     Keys({k::kEnter});
-    if (!t.found) Keys({k::kEnter});
-    EXPECT_EQ(SearchByNumber(work), t.found);
-    EXPECT_EQ(Seen("Nincs ilyen!"), !t.found);
-    if (t.found) {
-      EXPECT_EQ(Nev(), t.nev);
+    if (!t.Found) Keys({k::kEnter});
+    EXPECT_EQ(SearchByNumber(work), t.Found);
+    EXPECT_EQ(Seen("Nincs ilyen!"), !t.Found);
+    if (t.Found) {
+      EXPECT_EQ(Nev(), t.Nev);
       EXPECT_EQ(c->RecordNo, 3);
       EXPECT_EQ(c->LastKey, "CILI      ");
     }
@@ -174,14 +174,14 @@ TEST_F(SearchTest, NoHitSaysSo) {
 
 TEST(FoldTest, TheFoldingTable) {
   struct Case {
-    uint8_t from, to;
+    uint8_t From, To;
   };
   // a -> A, í -> I, ó -> O, ú -> U, ő -> Ö, ű -> Ü, á -> Á, é -> É, Í -> I,
   // digits and blanks stay.
   const Case cases[] = {{'a', 'A'}, {'z', 'Z'}, {'A', 'A'}, {0xA1, 'I'}, {0xA2, 'O'},
                         {0xA3, 'U'}, {0x8B, 0x99}, {0xFB, 0x9A}, {0xA0, 0xB5}, {0x82, 0x90},
                         {0xD6, 'I'}, {'5', '5'}, {' ', ' '}, {0xE0, 'O'}, {0x85, 'U'}};
-  for (const Case& t : cases) EXPECT_EQ(FoldChar(t.from), t.to) << int(t.from);
+  for (const Case& t : cases) EXPECT_EQ(FoldChar(t.From), t.To) << int(t.From);
 }
 
 // Many records over several blocks: the scan's hits equal a plain scan of
@@ -286,9 +286,9 @@ TEST_F(SearchTest, DuplicateKeysAreFoundInTheIndex) {
   MaintContext* c = Load(Line("Anna", "Pécs", "00001") + Line("Bela", "Vác", "00002"));
   std::vector<uint8_t> old = work;
   struct Case {
-    uint8_t mode;
-    std::string oldNev, nev;
-    int key;
+    uint8_t Mode;
+    std::string OldNev, Nev;
+    int Key;
   };
   const Case cases[] = {
       {1, "", "bela", 1},  {1, "", "zoli", 0},          // a new record
@@ -296,12 +296,12 @@ TEST_F(SearchTest, DuplicateKeysAreFoundInTheIndex) {
       {0, "anna", "bela", 1}, {0, "anna", "Anna", 0},  // changed to another's
   };
   for (const Case& t : cases) {
-    SCOPED_TRACE(t.nev);
-    std::memcpy(old.data(), (t.oldNev + std::string(10 - t.oldNev.size(), ' ')).data(), 10);
-    std::memcpy(work.data(), (t.nev + std::string(10 - t.nev.size(), ' ')).data(), 10);
+    SCOPED_TRACE(t.Nev);
+    std::memcpy(old.data(), (t.OldNev + std::string(10 - t.OldNev.size(), ' ')).data(), 10);
+    std::memcpy(work.data(), (t.Nev + std::string(10 - t.Nev.size(), ' ')).data(), 10);
     std::string text;
-    EXPECT_EQ(HasDuplicateKey(t.mode, old, work, text), t.key);
-    if (t.key) {
+    EXPECT_EQ(HasDuplicateKey(t.Mode, old, work, text), t.Key);
+    if (t.Key) {
       EXPECT_EQ(text, "BELA      ");
     }
   }

@@ -26,9 +26,9 @@ std::string Cp(const std::string& utf8) { return platform::Utf8ToCp852(utf8); }
 
 TEST(HungarianCompareTest, Table) {
   struct Case {
-    const char* a;
-    const char* b;
-    int expected;
+    const char* A;
+    const char* B;
+    int Expected;
   } cases[] = {
       {"CZ", "CS", -1},          {"CUKOR", "CSAK", -1},   {"CSAK", "DARU", -1},
       {"SUGÁR", "SZAB", -1},     {"SZ", "TA", -1},        {"ZUHANY", "ZSÁK", -1},
@@ -44,8 +44,8 @@ TEST(HungarianCompareTest, Table) {
       {"C", "CS", -1},           {"KASZA", "KASA", 1},    {"MAGYAR", "MAGAS", 1},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(HungarianCompare(Cp(c.a), Cp(c.b)), c.expected) << c.a << " " << c.b;
-    EXPECT_EQ(HungarianCompare(Cp(c.b), Cp(c.a)), -c.expected) << c.b << " " << c.a;
+    EXPECT_EQ(HungarianCompare(Cp(c.A), Cp(c.B)), c.Expected) << c.A << " " << c.B;
+    EXPECT_EQ(HungarianCompare(Cp(c.B), Cp(c.A)), -c.Expected) << c.B << " " << c.A;
   }
 }
 
@@ -144,14 +144,14 @@ TEST(TextListTest, NameValueEntries) {
   EXPECT_EQ(plain[0], "b=2");
 
   struct Case {
-    const char* text;
-    const char* name;
-    const char* value;
+    const char* Text;
+    const char* Name;
+    const char* Value;
   } cases[] = {{"a=b", "a", "b"}, {"a=b=c", "a", "b=c"}, {"=x", "", "x"}, {"nincs", "nincs", ""},
                {"", "", ""}};
   for (const Case& c : cases) {
-    EXPECT_EQ(NamePart(c.text), c.name) << c.text;
-    EXPECT_EQ(ValuePart(c.text), c.value) << c.text;
+    EXPECT_EQ(NamePart(c.Text), c.Name) << c.Text;
+    EXPECT_EQ(ValuePart(c.Text), c.Value) << c.Text;
   }
 }
 
@@ -159,14 +159,14 @@ TEST(TextListTest, NameValueEntries) {
 
 TEST(HelpersTest, RoundToTensAndTheLargerAndSmaller) {
   struct Case {
-    long double x;
-    int n;
-    long double expected;
+    long double X;
+    int N;
+    long double Expected;
   } cases[] = {{1234.5L, 2, 1200}, {1250, 2, 1300}, {-25, 1, -30}, {0.125L, -2, 0.13L},
                {7, 0, 7},           {4.5L, 0, 5},    {-4.5L, 0, -5}};
   for (const Case& c : cases) {
-    EXPECT_NEAR(static_cast<double>(RoundToTens(c.x, c.n)), static_cast<double>(c.expected), 1e-9)
-        << static_cast<double>(c.x) << " " << c.n;
+    EXPECT_NEAR(static_cast<double>(RoundToTens(c.X, c.N)), static_cast<double>(c.Expected), 1e-9)
+        << static_cast<double>(c.X) << " " << c.N;
   }
   EXPECT_EQ(MaxReal(1.5L, -2), 1.5L);
   EXPECT_EQ(MinReal(1.5L, -2), -2);

@@ -116,11 +116,11 @@ TEST_F(ByteLockTest, LocksHoldBetweenProcesses) {
 // Two opens of one file in a row: whether the second is allowed.
 TEST_F(ByteLockTest, ShareModesBetweenOpenFiles) {
   struct Case {
-    Access firstAccess;
-    Share firstShare;
-    Access secondAccess;
-    Share secondShare;
-    IoCode rc;
+    Access FirstAccess;
+    Share FirstShare;
+    Access SecondAccess;
+    Share SecondShare;
+    IoCode Rc;
   };
   const Case cases[] = {
       {Access::ReadWrite, Share::DenyNone, Access::ReadWrite, Share::DenyNone, io::kOk},
@@ -153,14 +153,14 @@ TEST_F(ByteLockTest, ShareModesBetweenOpenFiles) {
   for (const Case& c : cases) {
     SCOPED_TRACE(i++);
     DosFile a, b;
-    ASSERT_EQ(OpenFile("L:\\F.DAT", c.firstAccess, c.firstShare, Disposition::OpenExisting, a),
+    ASSERT_EQ(OpenFile("L:\\F.DAT", c.FirstAccess, c.FirstShare, Disposition::OpenExisting, a),
               io::kOk);
-    EXPECT_EQ(OpenFile("L:\\F.DAT", c.secondAccess, c.secondShare, Disposition::OpenExisting, b),
-              c.rc);
-    EXPECT_EQ(b.IsOpen(), c.rc == io::kOk);
+    EXPECT_EQ(OpenFile("L:\\F.DAT", c.SecondAccess, c.SecondShare, Disposition::OpenExisting, b),
+              c.Rc);
+    EXPECT_EQ(b.IsOpen(), c.Rc == io::kOk);
     a.Close();
     // Once the first is closed, the second open is always allowed.
-    EXPECT_EQ(OpenFile("L:\\F.DAT", c.secondAccess, c.secondShare, Disposition::OpenExisting, b),
+    EXPECT_EQ(OpenFile("L:\\F.DAT", c.SecondAccess, c.SecondShare, Disposition::OpenExisting, b),
               io::kOk);
   }
 }
@@ -241,9 +241,9 @@ TEST_F(ByteLockTest, SystemCallsAreCountedByClass) {
   char buf[10];
   int64_t size = 0;
   struct Case {
-    const char* name;
-    std::function<void()> op;
-    SyscallCounts want;  // reads, writes, lock tests, locks, sizes, others
+    const char* Name;
+    std::function<void()> Op;
+    SyscallCounts Want;  // reads, writes, lock tests, locks, sizes, others
   };
   const Case cases[] = {
       {"read with the lock test", [&] { a.ReadAt(0, buf, 10); }, {1, 0, 1, 0, 0, 0}},
@@ -262,11 +262,11 @@ TEST_F(ByteLockTest, SystemCallsAreCountedByClass) {
       {"close", [&] { b.Close(); }, {0, 0, 0, 0, 0, 1}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.Name);
     const SyscallCounts before = CurrentSyscallCounts();
-    c.op();
+    c.Op();
     const SyscallCounts d = CurrentSyscallCounts() - before;
-    EXPECT_EQ(d, c.want);
+    EXPECT_EQ(d, c.Want);
   }
   // An open asks the host several things (the file, its kind, the share
   // markers): counted too, none of it as a transfer.

@@ -31,7 +31,7 @@ TEST(Cp852, DosGlyphsOfControlBytes) {
 }
 
 TEST(Cp852, BadUtf8AndUnmappableAreDropped) {
-  struct Case { std::string in, out; };
+  struct Case { std::string In, Out; };
   const Case cases[] = {
       {"a\xC3", "a"},              // truncated
       {"\xC0\xAF" "b", "b"},       // overlong
@@ -40,7 +40,7 @@ TEST(Cp852, BadUtf8AndUnmappableAreDropped) {
       {"\xE2\x82\xAC!", "!"},      // euro sign: not in 852
       {std::string("\0z", 2), std::string("\0z", 2)},
   };
-  for (const auto& c : cases) EXPECT_EQ(Utf8ToCp852(c.in), c.out);
+  for (const auto& c : cases) EXPECT_EQ(Utf8ToCp852(c.In), c.Out);
 }
 
 }  // namespace

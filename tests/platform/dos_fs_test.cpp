@@ -51,9 +51,9 @@ class DosFsTest : public ::testing::Test {
 
 TEST_F(DosFsTest, PathMapping) {
   struct Case {
-    DosName path;
-    const char* host;  // below the drive's folder
-    bool exists;
+    DosName Path;
+    const char* Host;  // below the drive's folder
+    bool Exists;
   };
   const std::string accented = "T:\\ÁRVÍZTŰRŐ.TXT"_cp;
   const std::string accentedAnsi = "T:\\\xC1RV\xCDZT\xDBR\xD5.TXT";  // code page 1250
@@ -76,12 +76,12 @@ TEST_F(DosFsTest, PathMapping) {
       {embedded, "/Data/Vevo.dat", true},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.path.Text));
+    SCOPED_TRACE(std::string(c.Path.Text));
     HostPath hp;
-    ASSERT_EQ(ResolvePath(c.path, hp), io::kOk);
-    EXPECT_EQ(hp.Path, root_ + c.host);
+    ASSERT_EQ(ResolvePath(c.Path, hp), io::kOk);
+    EXPECT_EQ(hp.Path, root_ + c.Host);
     EXPECT_EQ(hp.Drive, 'T');
-    EXPECT_EQ(hp.Exists, c.exists);
+    EXPECT_EQ(hp.Exists, c.Exists);
     EXPECT_TRUE(hp.FolderExists);
   }
 }
@@ -111,9 +111,9 @@ TEST_F(DosFsTest, DriveCAndDeeperDrives) {
 
 TEST_F(DosFsTest, BadNamesAndDrivesFailWithCodes) {
   struct Case {
-    std::string path;
-    NameCode code;
-    IoCode rc;
+    std::string Path;
+    NameCode Code;
+    IoCode Rc;
   };
   const Case cases[] = {
       {"", NameCode::Cp852, io::kPathNotFound},
@@ -130,13 +130,13 @@ TEST_F(DosFsTest, BadNamesAndDrivesFailWithCodes) {
       {"T:\\\x81", NameCode::Cp1250, io::kInvalidName},  // a byte code page 1250 lacks
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.path);
+    SCOPED_TRACE(c.Path);
     HostPath hp;
-    EXPECT_EQ(ResolvePath(DosName(c.path, c.code), hp), c.rc);
+    EXPECT_EQ(ResolvePath(DosName(c.Path, c.Code), hp), c.Rc);
     DosFile f;
-    EXPECT_EQ(CreateFile(DosName(c.path, c.code), f), c.rc);
+    EXPECT_EQ(CreateFile(DosName(c.Path, c.Code), f), c.Rc);
     EXPECT_FALSE(f.IsOpen());
-    EXPECT_EQ(MakeFolder(DosName(c.path, c.code)), c.rc);
+    EXPECT_EQ(MakeFolder(DosName(c.Path, c.Code)), c.Rc);
   }
   // A drive whose host folder is gone is "not ready".
   ASSERT_TRUE(SetDriveTable({{'T', root_}, {'U', root_ + "/missing"}}));
@@ -152,8 +152,8 @@ TEST_F(DosFsTest, CaseBlindLookUp) {
   fs::create_directories(H("/Prg/Árvíz"));
   WriteHostFile(H("/Prg/Árvíz/ŐSZ.txt"), "ősz");
   struct Case {
-    std::string path;
-    std::string host;
+    std::string Path;
+    std::string Host;
   };
   const Case cases[] = {
       {"T:\\Prg\\abc", "/Prg/abc"},  // the exact name first
@@ -163,19 +163,19 @@ TEST_F(DosFsTest, CaseBlindLookUp) {
       {"T:\\prg\\ÁRVÍZ\\Ősz.txt"_cp, "/Prg/Árvíz/ŐSZ.txt"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.path);
+    SCOPED_TRACE(c.Path);
     HostPath hp;
-    ASSERT_EQ(ResolvePath(c.path, hp), io::kOk);
+    ASSERT_EQ(ResolvePath(c.Path, hp), io::kOk);
     EXPECT_TRUE(hp.Exists);
-    EXPECT_EQ(hp.Path, root_ + c.host);
+    EXPECT_EQ(hp.Path, root_ + c.Host);
   }
 }
 
 TEST(DosPatternTest, MatchesLikeWindows) {
   struct Case {
-    const char* name;
-    const char* pattern;
-    bool match;
+    const char* Name;
+    const char* Pattern;
+    bool Match;
   };
   const Case cases[] = {
       {"VEVO.DAT", "*.*", true},   {"VEVO", "*.*", true},
@@ -196,8 +196,8 @@ TEST(DosPatternTest, MatchesLikeWindows) {
       {"..", "..", true},                  {"..", ".", false},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.name) + " / " + c.pattern);
-    EXPECT_EQ(MatchesDosPattern(c.name, c.pattern), c.match);
+    SCOPED_TRACE(std::string(c.Name) + " / " + c.Pattern);
+    EXPECT_EQ(MatchesDosPattern(c.Name, c.Pattern), c.Match);
   }
 }
 
@@ -251,8 +251,8 @@ TEST_F(DosFsTest, DirectorySearch) {
 // ordinary user (the file's owner or not).
 TEST_F(DosFsTest, FolderSearchAgreesOnReadOnly) {
   struct Case {
-    const char* name;
-    fs::perms mode;
+    const char* Name;
+    fs::perms Mode;
   };
   const Case cases[] = {
       {"rw.dat", fs::perms::owner_read | fs::perms::owner_write},
@@ -263,8 +263,8 @@ TEST_F(DosFsTest, FolderSearchAgreesOnReadOnly) {
       {"root.dat", fs::perms::owner_read | fs::perms::owner_write},  // never given away
   };
   for (const Case& c : cases) {
-    WriteHostFile(H("/Prg/") + c.name, "x");
-    fs::permissions(H("/Prg/") + c.name, c.mode);
+    WriteHostFile(H("/Prg/") + c.Name, "x");
+    fs::permissions(H("/Prg/") + c.Name, c.Mode);
   }
   // Each entry's read-only bit from the folder search and from the lookup
   // of the file alone, as "name:bit;".
@@ -330,13 +330,13 @@ TEST(DosTimeTest, Conversions) {
   EXPECT_EQ(DosDateTimeFromTime(0), 0u);  // 1970 is before the DOS era
 
   struct Bad {
-    int year, month, day, hour, minute;
+    int Year, Month, Day, Hour, Minute;
   };
   for (const Bad& b : {Bad{2026, 13, 1, 0, 0}, Bad{2026, 0, 1, 0, 0}, Bad{2026, 2, 30, 0, 0},
                        Bad{2026, 1, 0, 0, 0}, Bad{2026, 1, 1, 24, 0}, Bad{2026, 1, 1, 0, 60}}) {
-    const uint32_t v = (static_cast<uint32_t>((b.year - 1980) << 9 | b.month << 5 | b.day) << 16) |
-                       static_cast<uint32_t>(b.hour << 11 | b.minute << 5);
-    EXPECT_FALSE(TimeFromDosDateTime(v, back)) << b.month << "/" << b.day << " " << b.hour;
+    const uint32_t v = (static_cast<uint32_t>((b.Year - 1980) << 9 | b.Month << 5 | b.Day) << 16) |
+                       static_cast<uint32_t>(b.Hour << 11 | b.Minute << 5);
+    EXPECT_FALSE(TimeFromDosDateTime(v, back)) << b.Month << "/" << b.Day << " " << b.Hour;
   }
 }
 
@@ -392,10 +392,10 @@ TEST_F(DosFsTest, FileReadWriteSeekSize) {
 TEST_F(DosFsTest, OpenModesAndCodes) {
   DosFile f;
   struct Case {
-    const char* path;
-    Access access;
-    Disposition disposition;
-    IoCode rc;
+    const char* Path;
+    Access AccessMode;
+    Disposition Opening;
+    IoCode Rc;
   };
   const Case cases[] = {
       {"nincs.dat", Access::Read, Disposition::OpenExisting, io::kFileNotFound},
@@ -407,9 +407,9 @@ TEST_F(DosFsTest, OpenModesAndCodes) {
       {"vevo.dat", Access::Read, Disposition::OpenExisting, io::kOk},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.path);
-    EXPECT_EQ(OpenFile(c.path, c.access, Share::DenyNone, c.disposition, f), c.rc);
-    EXPECT_EQ(f.IsOpen(), c.rc == io::kOk);
+    SCOPED_TRACE(c.Path);
+    EXPECT_EQ(OpenFile(c.Path, c.AccessMode, Share::DenyNone, c.Opening, f), c.Rc);
+    EXPECT_EQ(f.IsOpen(), c.Rc == io::kOk);
   }
   // The handle keeps its mode: a read-only handle refuses writes and the
   // other way round.

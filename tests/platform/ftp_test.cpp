@@ -31,10 +31,10 @@ std::string BinaryBytes(size_t n) {
 
 TEST(FtpEndpointTest, ParsesHostAndPort) {
   struct Case {
-    const char* text;
-    bool ok;
-    const char* host;
-    int port;
+    const char* Text;
+    bool Ok;
+    const char* Host;
+    int Port;
   } cases[] = {
       {"ftp.example.hu", true, "ftp.example.hu", 21},
       {"127.0.0.1:2121", true, "127.0.0.1", 2121},
@@ -55,10 +55,10 @@ TEST(FtpEndpointTest, ParsesHostAndPort) {
   };
   for (const auto& c : cases) {
     FtpEndpoint e;
-    EXPECT_EQ(ParseFtpEndpoint(c.text, e), c.ok) << c.text;
-    if (c.ok) {
-      EXPECT_EQ(e.Host, c.host) << c.text;
-      EXPECT_EQ(e.Port, c.port) << c.text;
+    EXPECT_EQ(ParseFtpEndpoint(c.Text, e), c.Ok) << c.Text;
+    if (c.Ok) {
+      EXPECT_EQ(e.Host, c.Host) << c.Text;
+      EXPECT_EQ(e.Port, c.Port) << c.Text;
     }
   }
 }
@@ -167,9 +167,9 @@ TEST_F(FtpSessionTest, FindByNameAndByPattern) {
   ASSERT_TRUE(Connect(session, server)) << session.LastError();
 
   struct Case {
-    std::string path;
-    bool found;
-    std::string name;
+    std::string Path;
+    bool Found;
+    std::string Name;
   } cases[] = {
       {"/letolt/unzip.exe", true, "unzip.exe"},
       {"/letolt/UNZIP.EXE", false, ""},  // a name is compared exactly, as the server keeps it
@@ -186,8 +186,8 @@ TEST_F(FtpSessionTest, FindByNameAndByPattern) {
   };
   for (const auto& c : cases) {
     std::string name = "unchanged";
-    EXPECT_EQ(session.Find(c.path, name), c.found) << c.path;
-    EXPECT_EQ(name, c.found ? c.name : "unchanged") << c.path;
+    EXPECT_EQ(session.Find(c.Path, name), c.Found) << c.Path;
+    EXPECT_EQ(name, c.Found ? c.Name : "unchanged") << c.Path;
   }
 }
 

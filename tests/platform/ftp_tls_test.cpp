@@ -28,8 +28,8 @@ std::vector<std::string> Lines(const fs::path& file) {
 
 TEST(FtpTlsModeTest, FromEnvironment) {
   struct Case {
-    const char* value;  // nullptr: unset
-    FtpTlsMode mode;
+    const char* Value;  // nullptr: unset
+    FtpTlsMode Mode;
   };
   const Case cases[] = {
       {nullptr, FtpTlsMode::kTry},        {"", FtpTlsMode::kTry},
@@ -41,11 +41,11 @@ TEST(FtpTlsModeTest, FromEnvironment) {
       {" off", FtpTlsMode::kRequire},
   };
   for (const Case& c : cases) {
-    if (c.value)
-      ::setenv("VFRIS_TLS", c.value, 1);
+    if (c.Value)
+      ::setenv("VFRIS_TLS", c.Value, 1);
     else
       ::unsetenv("VFRIS_TLS");
-    EXPECT_EQ(FtpTlsFromEnvironment().Mode, c.mode) << (c.value ? c.value : "(unset)");
+    EXPECT_EQ(FtpTlsFromEnvironment().Mode, c.Mode) << (c.Value ? c.Value : "(unset)");
   }
   ::unsetenv("VFRIS_TLS");
   ::setenv("VFRIS_CAFILE", "/etc/vfris/ca.pem", 1);
@@ -115,11 +115,11 @@ TEST_F(FtpTlsTest, ModesAgainstEachKindOfServer) {
   const std::vector<std::string> plain = {"login plain", "sent domva.zip plain"};
   const std::vector<std::string> none;
   struct Case {
-    const char* server;
-    const char* client;
-    const FtpTls* mode;
-    bool ok;
-    const std::vector<std::string>* logged;  // for a success
+    const char* Server;
+    const char* Client;
+    const FtpTls* Mode;
+    bool Ok;
+    const std::vector<std::string>* Logged;  // for a success
   };
   const Case cases[] = {
       {"none", "try", &tryTls, true, &plain},
@@ -140,19 +140,19 @@ TEST_F(FtpTlsTest, ModesAgainstEachKindOfServer) {
   std::string current;
   std::unique_ptr<testftp::Server> server;
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.server) + " server, " + c.client);
-    if (current != c.server) {
+    SCOPED_TRACE(std::string(c.Server) + " server, " + c.Client);
+    if (current != c.Server) {
       server.reset();
-      server = std::make_unique<testftp::Server>((dir_ / "srv").string(), Tls(c.server));
+      server = std::make_unique<testftp::Server>((dir_ / "srv").string(), Tls(c.Server));
       ASSERT_TRUE(server->ok());
-      current = c.server;
+      current = c.Server;
     }
     std::vector<std::string> logged;
     std::string error;
-    const bool ok = Download(*server, *c.mode, logged, error);
-    EXPECT_EQ(ok, c.ok) << error;
-    if (c.ok) {
-      EXPECT_EQ(logged, *c.logged);
+    const bool ok = Download(*server, *c.Mode, logged, error);
+    EXPECT_EQ(ok, c.Ok) << error;
+    if (c.Ok) {
+      EXPECT_EQ(logged, *c.Logged);
     } else {
       EXPECT_FALSE(error.empty());
       EXPECT_FALSE(fs::exists(dir_ / "local/domva.zip"));
@@ -191,19 +191,19 @@ TEST_F(FtpTlsTest, GetChecksTheDigest) {
   std::string wrong = good;
   wrong[63] = wrong[63] == '0' ? '1' : '0';
   struct Case {
-    std::string digest;
-    bool ok;
+    std::string Digest;
+    bool Ok;
   };
   const Case cases[] = {{good, true}, {upper, true}, {wrong, false}, {good.substr(0, 63), false}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.digest);
+    SCOPED_TRACE(c.Digest);
     testing_support::WriteHostFile(dir_ / "local/domva.zip", "the old archive");
     FtpSession session({5, 5});
     ASSERT_TRUE(session.Open());
     ASSERT_TRUE(session.Connect({"127.0.0.1", uint16_t(server.port())}, "vantor", "kelvarin"));
-    EXPECT_EQ(session.Get("/letolt/domva.zip", "domva.zip", c.digest), c.ok) << session.LastError();
+    EXPECT_EQ(session.Get("/letolt/domva.zip", "domva.zip", c.Digest), c.Ok) << session.LastError();
     // A refused download leaves the local file as it was, and no temporary file.
-    EXPECT_EQ(testing_support::ReadHostFile(dir_ / "local/domva.zip"), c.ok ? payload_ : "the old archive");
+    EXPECT_EQ(testing_support::ReadHostFile(dir_ / "local/domva.zip"), c.Ok ? payload_ : "the old archive");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "local"), fs::directory_iterator()), 1);
   }
 }
@@ -217,8 +217,8 @@ TEST_F(FtpTlsTest, FindWithCompanionReadsOneListing) {
   ASSERT_TRUE(session.Open());
   ASSERT_TRUE(session.Connect({"127.0.0.1", uint16_t(server.port())}, "vantor", "kelvarin"));
   struct Case {
-    const char* path;
-    bool found, companion;
+    const char* Path;
+    bool Found, Companion;
   };
   const Case cases[] = {
       {"/letolt/sums/a.zip", true, true},    {"/letolt/sums/b.zip", true, false},
@@ -228,9 +228,9 @@ TEST_F(FtpTlsTest, FindWithCompanionReadsOneListing) {
   };
   for (const Case& c : cases) {
     std::string name;
-    bool companion = !c.companion;
-    EXPECT_EQ(session.FindWithCompanion(c.path, ".sha256", name, companion), c.found) << c.path;
-    EXPECT_EQ(companion, c.companion) << c.path;
+    bool companion = !c.Companion;
+    EXPECT_EQ(session.FindWithCompanion(c.Path, ".sha256", name, companion), c.Found) << c.Path;
+    EXPECT_EQ(companion, c.Companion) << c.Path;
   }
 }
 

@@ -45,19 +45,19 @@ std::string Describe(const std::vector<InputEvent>& evs) {
 }
 
 struct KeyCase {
-  const char* name;
-  std::string bytes;
-  uint8_t ch, scan, shift;
+  const char* Name;
+  std::string Bytes;
+  uint8_t Ch, Scan, Shift;
 };
 
 void ExpectOneKey(const KeyCase& c, KeyDialect d = KeyDialect::kXterm) {
-  const auto evs = Decode(c.bytes, d);
-  ASSERT_EQ(evs.size(), 1u) << c.name << ": " << Describe(evs);
-  EXPECT_EQ(evs[0].Type, InputEvent::kKey) << c.name;
-  EXPECT_EQ(evs[0].Key.Char, c.ch) << c.name;
-  EXPECT_EQ(evs[0].Key.Scan, c.scan) << c.name;
-  EXPECT_EQ(evs[0].Key.Shift, c.shift) << c.name;
-  EXPECT_EQ(evs[0].Raw, c.bytes) << c.name;
+  const auto evs = Decode(c.Bytes, d);
+  ASSERT_EQ(evs.size(), 1u) << c.Name << ": " << Describe(evs);
+  EXPECT_EQ(evs[0].Type, InputEvent::kKey) << c.Name;
+  EXPECT_EQ(evs[0].Key.Char, c.Ch) << c.Name;
+  EXPECT_EQ(evs[0].Key.Scan, c.Scan) << c.Name;
+  EXPECT_EQ(evs[0].Key.Shift, c.Shift) << c.Name;
+  EXPECT_EQ(evs[0].Raw, c.Bytes) << c.Name;
 }
 
 const std::vector<KeyCase>& XtermCases() {
@@ -303,8 +303,8 @@ TEST(KeyDecoder, SplitReads) {
   for (const auto* table : {&XtermCases(), &ModifierCases(), &RxvtAndVt220Cases(), &AltCases(),
                             &TextCases(), &KeypadCases()}) {
     for (const KeyCase& c : *table) {
-      inputs.push_back(c.bytes);
-      if (c.bytes.size() > 1 || c.bytes[0] != '\x1b') all += c.bytes;
+      inputs.push_back(c.Bytes);
+      if (c.Bytes.size() > 1 || c.Bytes[0] != '\x1b') all += c.Bytes;
     }
   }
   inputs.push_back("\x1b[<0;10;5M\x1b[<0;10;5m");
@@ -351,9 +351,9 @@ TEST(KeyDecoder, SplitSequenceWaitsForItsRest) {
 TEST(KeyDecoder, GarbageIsDropped) {
   const std::string longCsi = "\x1b[" + std::string(200, '1');
   struct Case {
-    const char* name;
-    std::string bytes;
-    std::string expected;
+    const char* Name;
+    std::string Bytes;
+    std::string Expected;
   };
   const Case cases[] = {
       {"unknown tilde key", "\x1b[99~x", "key(120,45,0) "},
@@ -387,13 +387,13 @@ TEST(KeyDecoder, GarbageIsDropped) {
       {"Esc before bad UTF-8", "\x1b\xff", "key(27,1,0) "},
       {"Esc before a character without a key", "\x1b\xc3\x9f", "key(27,1,0) key(225,0,0) "},
   };
-  for (const Case& c : cases) EXPECT_EQ(Describe(Decode(c.bytes)), c.expected) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(Describe(Decode(c.Bytes)), c.Expected) << c.Name;
 }
 
 TEST(KeyDecoder, PendingBytesStayBounded) {
   // However long a sequence runs, at most kMaxPending bytes are kept.
   struct Case {
-    std::string bytes, expected;
+    std::string Bytes, Expected;
   };
   const Case cases[] = {
       {"\x1b[" + std::string(5000, '1'), "key(120,45,0) "},
@@ -404,21 +404,21 @@ TEST(KeyDecoder, PendingBytesStayBounded) {
   for (const Case& c : cases) {
     KeyDecoder d;
     std::vector<InputEvent> out;
-    for (char ch : c.bytes) {
+    for (char ch : c.Bytes) {
       d.Feed(std::string_view(&ch, 1), out);
       ASSERT_LE(d.PendingSize(), KeyDecoder::kMaxPending);
     }
     // The sequence ends at its final byte; what follows is read again.
     d.Feed("~x", out);
     d.Timeout(out);
-    EXPECT_EQ(Describe(out), c.expected) << testing::PrintToString(c.bytes.substr(0, 4));
+    EXPECT_EQ(Describe(out), c.Expected) << testing::PrintToString(c.Bytes.substr(0, 4));
   }
 }
 
 TEST(KeyDecoder, SgrMouseKeepsTheButtonState) {
   struct Step {
-    std::string bytes;
-    uint16_t buttons, column, row, action;
+    std::string Bytes;
+    uint16_t Buttons, Column, Row, Action;
   };
   const Step steps[] = {
       {"\x1b[<0;10;5M", 1, 9, 4, kMouseDown},     // left down at column 10, row 5
@@ -437,14 +437,14 @@ TEST(KeyDecoder, SgrMouseKeepsTheButtonState) {
   KeyDecoder d;
   for (const Step& s : steps) {
     std::vector<InputEvent> out;
-    d.Feed(s.bytes, out);
-    ASSERT_EQ(out.size(), 1u) << testing::PrintToString(s.bytes);
+    d.Feed(s.Bytes, out);
+    ASSERT_EQ(out.size(), 1u) << testing::PrintToString(s.Bytes);
     EXPECT_EQ(out[0].Type, InputEvent::kMouse);
-    EXPECT_EQ(out[0].Mouse.Buttons, s.buttons) << testing::PrintToString(s.bytes);
-    EXPECT_EQ(out[0].Mouse.Column, s.column) << testing::PrintToString(s.bytes);
-    EXPECT_EQ(out[0].Mouse.Row, s.row) << testing::PrintToString(s.bytes);
-    EXPECT_EQ(out[0].Mouse.Action, s.action) << testing::PrintToString(s.bytes);
-    EXPECT_EQ(out[0].Raw, s.bytes);
+    EXPECT_EQ(out[0].Mouse.Buttons, s.Buttons) << testing::PrintToString(s.Bytes);
+    EXPECT_EQ(out[0].Mouse.Column, s.Column) << testing::PrintToString(s.Bytes);
+    EXPECT_EQ(out[0].Mouse.Row, s.Row) << testing::PrintToString(s.Bytes);
+    EXPECT_EQ(out[0].Mouse.Action, s.Action) << testing::PrintToString(s.Bytes);
+    EXPECT_EQ(out[0].Raw, s.Bytes);
   }
 }
 

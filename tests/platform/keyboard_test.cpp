@@ -41,9 +41,9 @@ class KeyboardTest : public testing::Test {
 // 0 and the scan code remapped for the modifiers.
 TEST_F(KeyboardTest, ReadKeyCharPairs) {
   struct Case {
-    const char* name;
-    std::string bytes;
-    std::vector<int> expected;
+    const char* Name;
+    std::string Bytes;
+    std::vector<int> Expected;
   };
   const Case cases[] = {
       {"a", "a", {'a'}},
@@ -94,8 +94,8 @@ TEST_F(KeyboardTest, ReadKeyCharPairs) {
   };
   for (const Case& c : cases) {
     ResetKeyboard();
-    term_->ScriptBytes(c.bytes);
-    EXPECT_EQ(ReadAllChars(), c.expected) << c.name;
+    term_->ScriptBytes(c.Bytes);
+    EXPECT_EQ(ReadAllChars(), c.Expected) << c.Name;
   }
 }
 
@@ -112,7 +112,7 @@ TEST_F(KeyboardTest, ScanCodeFollowsWithoutWaiting) {
 // code, and a held Alt decides even when its row has no entry.
 TEST(ScanRemap, Table) {
   struct Case {
-    uint8_t scan, shift, expected;
+    uint8_t Scan, Shift, Expected;
   };
   const Case cases[] = {
       {2, kAlt, 120},   {11, kAlt, 129},   {13, kAlt, 131},  {59, kAlt, 104},  {68, kAlt, 113},
@@ -127,14 +127,14 @@ TEST(ScanRemap, Table) {
       {87, 0, 133},     {88, 0, 134},      {59, 0, 59},      {72, kShift, 72}, {30, kAlt, 30},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(RemapScanCode(c.scan, c.shift), c.expected)
-        << "scan " << int(c.scan) << " shift " << int(c.shift);
+    EXPECT_EQ(RemapScanCode(c.Scan, c.Shift), c.Expected)
+        << "scan " << int(c.Scan) << " shift " << int(c.Shift);
 }
 
 TEST(ScanRemap, FunctionKeyCodes) {
   struct Case {
-    uint8_t scan;
-    uint16_t expected;
+    uint8_t Scan;
+    uint16_t Expected;
   };
   const Case cases[] = {
       {59, kFnF1},   {68, kFnF10},  {84, kFnF1},  {93, kFnF10}, {94, kFnF1},   {103, kFnF10},
@@ -146,15 +146,15 @@ TEST(ScanRemap, FunctionKeyCodes) {
       // remapped (to 133) before it gets its function-key code.
       {87, kFnF4},
   };
-  for (const Case& c : cases) EXPECT_EQ(FunctionKeyOfScan(c.scan), c.expected) << int(c.scan);
+  for (const Case& c : cases) EXPECT_EQ(FunctionKeyOfScan(c.Scan), c.Expected) << int(c.Scan);
 }
 
 // Bytes -> the event-style stroke.
 TEST_F(KeyboardTest, KeyStrokeKinds) {
   struct Case {
-    const char* name;
-    std::string bytes;
-    KeyStroke expected;
+    const char* Name;
+    std::string Bytes;
+    KeyStroke Expected;
   };
   const Case cases[] = {
       {"a", "a", MakeKeyStroke('a' | 30 << 8, 0, kStrokeChar)},
@@ -182,12 +182,12 @@ TEST_F(KeyboardTest, KeyStrokeKinds) {
   };
   for (const Case& c : cases) {
     ResetKeyboard();
-    term_->ScriptBytes(c.bytes);
+    term_->ScriptBytes(c.Bytes);
     KeyStroke peeked = 0;
-    ASSERT_TRUE(KeyStrokeReady(&peeked)) << c.name;
-    EXPECT_EQ(peeked, c.expected) << c.name;
-    EXPECT_EQ(TakeKeyStroke(), c.expected) << c.name;
-    EXPECT_FALSE(KeyStrokeReady()) << c.name;
+    ASSERT_TRUE(KeyStrokeReady(&peeked)) << c.Name;
+    EXPECT_EQ(peeked, c.Expected) << c.Name;
+    EXPECT_EQ(TakeKeyStroke(), c.Expected) << c.Name;
+    EXPECT_FALSE(KeyStrokeReady()) << c.Name;
   }
 }
 
@@ -291,9 +291,9 @@ TEST_F(KeyboardTest, ResizeIsReportedOnce) {
 // delivered when the next other key comes.
 TEST_F(KeyboardTest, AltKeypadDigitsFormOneCharacter) {
   struct Case {
-    const char* name;
-    std::string bytes;
-    std::vector<int> expected;
+    const char* Name;
+    std::string Bytes;
+    std::vector<int> Expected;
   };
   const Case cases[] = {
       {"Alt 1 3 0", "\x1b\x1bOq\x1b\x1bOs\x1b\x1bOpx", {130, 'x'}},
@@ -308,8 +308,8 @@ TEST_F(KeyboardTest, AltKeypadDigitsFormOneCharacter) {
   };
   for (const Case& c : cases) {
     ResetKeyboard();
-    term_->ScriptBytes(c.bytes);
-    EXPECT_EQ(ReadAllChars(), c.expected) << c.name;
+    term_->ScriptBytes(c.Bytes);
+    EXPECT_EQ(ReadAllChars(), c.Expected) << c.Name;
   }
 }
 

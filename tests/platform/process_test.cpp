@@ -40,8 +40,8 @@ bool Executable(const std::string& path) {
 TEST(SplitCommandLineTest, WindowsRules) {
   using V = std::vector<std::string>;
   struct Case {
-    const char* line;
-    V args;
+    const char* Line;
+    V Args;
   };
   const Case cases[] = {
       {"prog a b", {"prog", "a", "b"}},
@@ -64,8 +64,8 @@ TEST(SplitCommandLineTest, WindowsRules) {
       {R"(p"q r" s)", {"pq r", "s"}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.line);
-    EXPECT_EQ(SplitCommandLine(c.line), c.args);
+    SCOPED_TRACE(c.Line);
+    EXPECT_EQ(SplitCommandLine(c.Line), c.Args);
   }
 }
 
@@ -84,14 +84,14 @@ TEST(SplitCommandLineTest, QuoteArgumentRoundTrips) {
 class RecordingTerminal : public HeadlessTerminal {
  public:
   bool Start() override {
-    ++starts;
+    ++Starts;
     return HeadlessTerminal::Start();
   }
   void Stop() override {
-    ++stops;
+    ++Stops;
     HeadlessTerminal::Stop();
   }
-  int starts = 0, stops = 0;
+  int Starts = 0, Stops = 0;
 };
 
 // A temporary folder mapped as T: and made current.
@@ -134,8 +134,8 @@ TEST_F(ProcessTest, ElfProgramAndExitCodes) {
   EXPECT_EQ(exitCode, 0);
 
   struct Case {
-    const char* script;
-    uint16_t exitCode;
+    const char* Script;
+    uint16_t ExitCode;
   };
   const Case cases[] = {
       {"exit 255", 255},
@@ -144,10 +144,10 @@ TEST_F(ProcessTest, ElfProgramAndExitCodes) {
       {"kill -KILL $$", 128 + 9},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.script);
-    WriteHost(H("/c.com"), std::string("#!/bin/sh\n") + c.script + "\n", kReadWrite);
+    SCOPED_TRACE(c.Script);
+    WriteHost(H("/c.com"), std::string("#!/bin/sh\n") + c.Script + "\n", kReadWrite);
     ASSERT_EQ(RunAndWait("c.com", exitCode), io::kOk);
-    EXPECT_EQ(exitCode, c.exitCode);
+    EXPECT_EQ(exitCode, c.ExitCode);
   }
 }
 
@@ -190,12 +190,12 @@ TEST_F(ProcessTest, TerminalIsHandedOverAndTakenBack) {
   uint16_t exitCode = 0;
   // Not started: left alone.
   ASSERT_EQ(RunAndWait("a.exe", exitCode), io::kOk);
-  EXPECT_EQ(terminal_->stops, 0);
-  EXPECT_EQ(terminal_->starts, 0);
+  EXPECT_EQ(terminal_->Stops, 0);
+  EXPECT_EQ(terminal_->Starts, 0);
   terminal_->Start();
   ASSERT_EQ(RunAndWait("a.exe", exitCode), io::kOk);
-  EXPECT_EQ(terminal_->stops, 1);
-  EXPECT_EQ(terminal_->starts, 2);
+  EXPECT_EQ(terminal_->Stops, 1);
+  EXPECT_EQ(terminal_->Starts, 2);
   EXPECT_TRUE(terminal_->Started());
   // Also when the program cannot start.
   ASSERT_EQ(RunAndWait("nincs.exe", exitCode), io::kFileNotFound);
@@ -207,8 +207,8 @@ TEST_F(ProcessTest, FailuresToStart) {
   WriteHost(H("/data.txt"), "text\n", kReadWrite);
   WriteHost(H("/noshebang.exe"), std::string("\x01\x02garbage", 9), kReadWrite);
   struct Case {
-    const char* line;
-    IoCode rc;
+    const char* Line;
+    IoCode Rc;
   };
   const Case cases[] = {
       {"nincs.exe", io::kFileNotFound},
@@ -221,9 +221,9 @@ TEST_F(ProcessTest, FailuresToStart) {
       {"", io::kFileNotFound},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.line);
+    SCOPED_TRACE(c.Line);
     uint16_t exitCode = 77;
-    EXPECT_EQ(RunAndWait(c.line, exitCode), c.rc);
+    EXPECT_EQ(RunAndWait(c.Line, exitCode), c.Rc);
     EXPECT_EQ(exitCode, 0);
   }
 }

@@ -14,8 +14,8 @@ namespace {
 
 TEST(Sha256Test, KnownDigests) {
   struct Case {
-    std::string message;
-    const char* hex;
+    std::string Message;
+    const char* Hex;
   };
   const Case cases[] = {
       {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
@@ -26,7 +26,7 @@ TEST(Sha256Test, KnownDigests) {
        "cf5b16a778af8380036ce59e7b0492370b249b11e8f07a51afac45037afee9d1"},
       {std::string(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
   };
-  for (const Case& c : cases) EXPECT_EQ(Sha256Hex(c.message), c.hex) << c.message.size() << " bytes";
+  for (const Case& c : cases) EXPECT_EQ(Sha256Hex(c.Message), c.Hex) << c.Message.size() << " bytes";
 }
 
 // Lengths around the block and padding edges, fed whole and in uneven
@@ -65,9 +65,9 @@ TEST(Sha256Test, ChecksumFileLines) {
   const std::string b = "B" + std::string(63, 'b');
   const std::string bLower(64, 'b');
   struct Case {
-    std::string text;
-    bool ok;
-    std::string hex;
+    std::string Text;
+    bool Ok;
+    std::string Hex;
   };
   const Case cases[] = {
       {a + "  domva.zip\n", true, a},                 // text mode
@@ -92,8 +92,8 @@ TEST(Sha256Test, ChecksumFileLines) {
   };
   for (const Case& c : cases) {
     std::string hex = "unchanged";
-    EXPECT_EQ(Sha256FromChecksumFile(c.text, "domva.zip", hex), c.ok) << c.text;
-    EXPECT_EQ(hex, c.ok ? c.hex : "unchanged") << c.text;
+    EXPECT_EQ(Sha256FromChecksumFile(c.Text, "domva.zip", hex), c.Ok) << c.Text;
+    EXPECT_EQ(hex, c.Ok ? c.Hex : "unchanged") << c.Text;
   }
 }
 

@@ -59,11 +59,11 @@ TEST_F(RegistrySettingsTest, StationIdIsCutToFourAndEmptiedAtStart) {
 // ReadConsoleFont against what the store holds, for a workstation "AB".
 TEST_F(RegistrySettingsTest, ReadConsoleFontFallbacks) {
   struct Case {
-    const char* what;
-    std::vector<std::pair<std::string, uint32_t>> numbers;
-    std::vector<std::pair<std::string, std::string>> texts;
-    int height;
-    std::string face;
+    const char* What;
+    std::vector<std::pair<std::string, uint32_t>> Numbers;
+    std::vector<std::pair<std::string, std::string>> Texts;
+    int Height;
+    std::string Face;
   };
   const std::vector<Case> cases = {
       {"own values", {{"AB_FontSize21", 18u << 16}, {"FontSize", 12u << 16}}, {{"AB_FaceName", "Consolas"}}, 18,
@@ -76,14 +76,14 @@ TEST_F(RegistrySettingsTest, ReadConsoleFontFallbacks) {
       {"low half ignored", {{"AB_FontSize21", (16u << 16) | 9u}}, {}, 16, "Lucida Console"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
+    SCOPED_TRACE(c.What);
     std::filesystem::remove_all(Host("/config/vantor"));
-    for (const auto& [n, v] : c.numbers) PutNumber(RegistryRoot::CurrentUser, kConsole, n, v);
-    for (const auto& [n, v] : c.texts) PutText(RegistryRoot::CurrentUser, kConsole, n, v);
+    for (const auto& [n, v] : c.Numbers) PutNumber(RegistryRoot::CurrentUser, kConsole, n, v);
+    for (const auto& [n, v] : c.Texts) PutText(RegistryRoot::CurrentUser, kConsole, n, v);
     SetStationId("AB");
     std::string face = "junk";
-    EXPECT_EQ(ReadConsoleFont(face), c.height);
-    EXPECT_EQ(face, c.face);
+    EXPECT_EQ(ReadConsoleFont(face), c.Height);
+    EXPECT_EQ(face, c.Face);
   }
 }
 
@@ -116,10 +116,10 @@ TEST_F(RegistrySettingsTest, WriteConsoleFontFailsWhenTheStoreCannotBeWritten) {
 
 TEST_F(RegistrySettingsTest, AddSetupPath) {
   struct Case {
-    const char* what;
-    std::optional<std::string> before;  // nullopt: the key does not exist
-    std::string folder;
-    std::string after;
+    const char* What;
+    std::optional<std::string> Before;  // nullopt: the key does not exist
+    std::string Folder;
+    std::string After;
   };
   const std::vector<Case> cases = {
       {"no key", std::nullopt, "C:\\VANTOR", "C:\\VANTOR"},
@@ -130,11 +130,11 @@ TEST_F(RegistrySettingsTest, AddSetupPath) {
       {"part of an entry is not the entry", "C:\\AB", "C:\\A", "C:\\AB;C:\\A"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
+    SCOPED_TRACE(c.What);
     std::filesystem::remove_all(Host("/config/vantor"));
-    if (c.before) PutText(RegistryRoot::CurrentUser, "Software\\Konyv", "SetupPath", *c.before);
-    EXPECT_TRUE(AddSetupPath("Konyv", c.folder));
-    EXPECT_EQ(ReadSetupPath("Konyv"), c.after);
+    if (c.Before) PutText(RegistryRoot::CurrentUser, "Software\\Konyv", "SetupPath", *c.Before);
+    EXPECT_TRUE(AddSetupPath("Konyv", c.Folder));
+    EXPECT_EQ(ReadSetupPath("Konyv"), c.After);
   }
 }
 
@@ -155,10 +155,10 @@ constexpr const char* kItss = "SOFTWARE\\Microsoft\\HTMLHelp\\1.x\\ItssRestricti
 
 TEST_F(RegistrySettingsTest, AllowHelpFolder) {
   struct Case {
-    const char* what;
-    std::optional<std::string> before;  // both keys; nullopt: the keys do not exist
-    std::string folder;
-    std::optional<std::string> after;   // nullopt: the keys still do not exist
+    const char* What;
+    std::optional<std::string> Before;  // both keys; nullopt: the keys do not exist
+    std::string Folder;
+    std::optional<std::string> After;   // nullopt: the keys still do not exist
   };
   const std::vector<Case> cases = {
       {"drive C: needs nothing", std::nullopt, "C:\\HELP", std::nullopt},
@@ -169,15 +169,15 @@ TEST_F(RegistrySettingsTest, AllowHelpFolder) {
       {"already allowed", "X:\\A;H:\\HELP;file://;", "H:\\HELP", "X:\\A;H:\\HELP;file://;"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
+    SCOPED_TRACE(c.What);
     std::filesystem::remove_all(Host("/machine"));
-    if (c.before) {
-      PutText(RegistryRoot::LocalMachine, kHH, "UrlAllowList", *c.before);
-      PutText(RegistryRoot::LocalMachine, kItss, "UrlAllowList", *c.before);
+    if (c.Before) {
+      PutText(RegistryRoot::LocalMachine, kHH, "UrlAllowList", *c.Before);
+      PutText(RegistryRoot::LocalMachine, kItss, "UrlAllowList", *c.Before);
     }
-    EXPECT_TRUE(AllowHelpFolder(c.folder));
-    EXPECT_EQ(GetText(RegistryRoot::LocalMachine, kHH, "UrlAllowList"), c.after);
-    EXPECT_EQ(GetText(RegistryRoot::LocalMachine, kItss, "UrlAllowList"), c.after);
+    EXPECT_TRUE(AllowHelpFolder(c.Folder));
+    EXPECT_EQ(GetText(RegistryRoot::LocalMachine, kHH, "UrlAllowList"), c.After);
+    EXPECT_EQ(GetText(RegistryRoot::LocalMachine, kItss, "UrlAllowList"), c.After);
   }
 }
 
@@ -208,15 +208,15 @@ TEST_F(RegistrySettingsTest, ConsoleDefaultFontSize) {
 
 TEST(IsInList, Table) {
   struct Case {
-    const char* name;
-    const char* list;
-    bool in;
+    const char* Name;
+    const char* List;
+    bool In;
   };
   const Case cases[] = {
       {"a", "a", true},        {"a", "b;a", true},   {"a", "a;b", true},   {"a", "", false},
       {"a", "A", false},       {"a", "ab;ba", false}, {"a;b", "a;b", false}, {"b", "a;b;", true},
   };
-  for (const Case& c : cases) EXPECT_EQ(IsInList(c.name, c.list), c.in) << c.name << " in " << c.list;
+  for (const Case& c : cases) EXPECT_EQ(IsInList(c.Name, c.List), c.In) << c.Name << " in " << c.List;
 }
 
 }  // namespace

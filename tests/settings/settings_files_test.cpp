@@ -109,11 +109,11 @@ TEST_F(SettingsTest, ReadSetting) {
   WriteHost("/PRG/prog.res", kSample);
   LoadSettings(ProgramSettings);
   struct Case {
-    const char* what;
-    const char* section;
-    const char* key;
-    std::string value;
-    int line;
+    const char* What;
+    const char* Section;
+    const char* Key;
+    std::string Value;
+    int Line;
   };
   const Case cases[] = {
       {"found", "Forms", "Name", "Kovács"_cp, 3},
@@ -130,10 +130,10 @@ TEST_F(SettingsTest, ReadSetting) {
       {"empty last section", "forms2", "Name", "", -1},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
+    SCOPED_TRACE(c.What);
     int line = 99;
-    EXPECT_EQ(ReadSetting(ProgramSettings, c.section, c.key, &line), c.value);
-    EXPECT_EQ(line, c.line);
+    EXPECT_EQ(ReadSetting(ProgramSettings, c.Section, c.Key, &line), c.Value);
+    EXPECT_EQ(line, c.Line);
   }
   EXPECT_EQ(FindSection(ProgramSettings, "other"), 8);
   EXPECT_EQ(FindSection(ProgramSettings, "Nothing"), -1);
@@ -159,11 +159,11 @@ TEST_F(SettingsTest, NextSettingWalksOneSection) {
 
 TEST_F(SettingsTest, WriteSetting) {
   struct Case {
-    const char* what;
-    const char* section;
-    const char* key;
-    const char* value;
-    Lines after;
+    const char* What;
+    const char* Section;
+    const char* Key;
+    const char* Value;
+    Lines After;
   };
   const Lines start = {"User", "*A", "x=1", "", "*B", "y=2"};
   const Case cases[] = {
@@ -176,12 +176,12 @@ TEST_F(SettingsTest, WriteSetting) {
       {"line breaks in a value", "A", "x", "1\r\n*B", {"User", "*A", "x=1  *B", "", "*B", "y=2"}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
+    SCOPED_TRACE(c.What);
     UnloadSettings(DataSettings);
     WriteHost("/DATA/adat.res", JoinSettingsLines(start));
     LoadSettings(DataSettings);
-    WriteSetting(DataSettings, c.section, c.key, c.value);
-    EXPECT_EQ(StoreLines(DataSettings), c.after);
+    WriteSetting(DataSettings, c.Section, c.Key, c.Value);
+    EXPECT_EQ(StoreLines(DataSettings), c.After);
     EXPECT_EQ(ReadHost("/DATA/adat.res"), JoinSettingsLines(start)) << "nothing written before saving";
   }
 }
@@ -309,11 +309,11 @@ TEST_F(SettingsTest, LocateDataFileSearchOrder) {
   std::filesystem::create_directories(Host("/OTHER"));
   WriteHost("/OTHER/OTHER.DAT", "x");
   struct Case {
-    const char* what;
-    const char* programFolder;
-    const char* dataPath;
-    const char* name;
-    const char* found;
+    const char* What;
+    const char* ProgramFolder;
+    const char* DataPath;
+    const char* Name;
+    const char* Found;
   };
   const Case cases[] = {
       {"current folder first", "T:\\PRG", "", "BOTH.DAT", "BOTH.DAT"},
@@ -329,10 +329,10 @@ TEST_F(SettingsTest, LocateDataFileSearchOrder) {
       {"empty lists do not mean the root", "", ";", "ROOT.DAT", "ROOT.DAT"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    SetProgramFolder(c.programFolder);
-    SetDataSearchPath(c.dataPath);
-    EXPECT_EQ(LocateDataFile(c.name), c.found);
+    SCOPED_TRACE(c.What);
+    SetProgramFolder(c.ProgramFolder);
+    SetDataSearchPath(c.DataPath);
+    EXPECT_EQ(LocateDataFile(c.Name), c.Found);
   }
 }
 
@@ -350,9 +350,9 @@ TEST_F(SettingsTest, ProgramFiles) {
   EXPECT_EQ(ProgramFilePath("JOG.DAT"), "JOG.DAT");
   SetProgramFileList(";JOG;ÜGYFÉL;PARAM;"_cp);
   struct Case {
-    std::string name;
-    bool own;
-    std::string path;
+    std::string Name;
+    bool Own;
+    std::string Path;
   };
   const Case cases[] = {
       {"JOG.DAT", true, "..\\PRG\\JOG.DAT"},
@@ -367,9 +367,9 @@ TEST_F(SettingsTest, ProgramFiles) {
       {"JOG.DAT.IDX", true, "..\\PRG\\JOG.DAT.IDX"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(IsProgramFile(c.name), c.own);
-    EXPECT_EQ(ProgramFilePath(c.name), c.path);
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(IsProgramFile(c.Name), c.Own);
+    EXPECT_EQ(ProgramFilePath(c.Name), c.Path);
   }
 }
 

@@ -86,7 +86,7 @@ TEST(CodePageTables, UpCaseTablesOfCodePage852MatchItsLetters) {
 // Arms (up, down, left, right) of a box character, read off the Unicode
 // layout of the box-drawing block.
 struct Arms {
-  bool up, down, left, right;
+  bool Up, Down, Left, Right;
   bool operator==(const Arms&) const = default;
 };
 
@@ -141,8 +141,8 @@ TEST(CodePageTables, FoldBoxKeepsTheArmsWithSingleLines) {
 
 TEST(CodePageConversions, Examples) {
   struct Case {
-    const char* name;
-    std::string got, want;
+    const char* Name;
+    std::string Got, Want;
   };
   const std::string ansiArvizturo = "\xC1\x72\x76\xED\x7A\x74\xFB\x72\xF5";
   const Case cases[] = {
@@ -162,14 +162,14 @@ TEST(CodePageConversions, Examples) {
       {"mixed to old", MixedToOld("\xD5\x8A\xE9\xFB"), "\xA7\xA7\x82\x96"},
       {"empty", Cp852ToAnsi(""), ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(c.got, c.want) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(c.Got, c.Want) << c.Name;
 }
 
 TEST(CodePageConversions, UpCaseForByChoice) {
   struct Case {
-    std::string in;
-    const char* choice;
-    std::string want;
+    std::string In;
+    const char* Choice;
+    std::string Want;
   };
   const Case cases[] = {
       {"ő"_cp, "2", "Ő"_cp},
@@ -182,16 +182,16 @@ TEST(CodePageConversions, UpCaseForByChoice) {
       {"é1z"_cp, "21", "\x82" "1Z"},             // only "1" and "2" choose a table
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(UpCaseTextFor(c.in, c.choice), c.want) << c.choice;
-    if (c.in.size() == 1) {
-      EXPECT_EQ(UpCaseFor(c.in[0], c.choice), c.want[0]);
+    EXPECT_EQ(UpCaseTextFor(c.In, c.Choice), c.Want) << c.Choice;
+    if (c.In.size() == 1) {
+      EXPECT_EQ(UpCaseFor(c.In[0], c.Choice), c.Want[0]);
     }
   }
 }
 
 TEST(HtmlText, EscapesOutsideExistingEntities) {
   struct Case {
-    std::string in, want;
+    std::string In, Want;
   };
   const Case cases[] = {
       {"a<b & c", "a&#60;b &#38; c"},
@@ -205,7 +205,7 @@ TEST(HtmlText, EscapesOutsideExistingEntities) {
       {"", ""},
       {"plain", "plain"},
   };
-  for (const auto& c : cases) EXPECT_EQ(HtmlText(c.in), c.want) << c.in;
+  for (const auto& c : cases) EXPECT_EQ(HtmlText(c.In), c.Want) << c.In;
 }
 
 TEST(HtmlText, StaysWithinTheCapacity) {

@@ -95,8 +95,8 @@ TEST(TextDates, PartsAndPivot) {
 
 TEST(TextDates, Validity) {
   struct Case {
-    const char* t;
-    bool valid;
+    const char* T;
+    bool Valid;
   };
   const Case cases[] = {
       {"20000229", true}, {"19000229", false}, {"20240431", false}, {"15991231", false},
@@ -104,7 +104,7 @@ TEST(TextDates, Validity) {
       {"010229", false},  {"360229", true},    {"20241301", false}, {"20240100", false},
       {"2024011 ", false}, {"", false},        {"abcdefgh", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(IsValidDate(c.t), c.valid) << c.t;
+  for (const auto& c : cases) EXPECT_EQ(IsValidDate(c.T), c.Valid) << c.T;
 }
 
 TEST(TextDates, DayNumbersAndDifferences) {
@@ -128,9 +128,9 @@ TEST(TextDates, DayNumbersAndDifferences) {
 
 TEST(TextDates, AddDaysKeepsTheForm) {
   struct Case {
-    const char* t;
-    int n;
-    const char* want;
+    const char* T;
+    int N;
+    const char* Want;
   };
   const Case cases[] = {
       {"20240228", 1, "20240229"},
@@ -145,7 +145,7 @@ TEST(TextDates, AddDaysKeepsTheForm) {
       {"2024011", 1, "2024011"},     // not a date text
       {"", 5, ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(AddDays(c.t, c.n), c.want) << c.t << " " << c.n;
+  for (const auto& c : cases) EXPECT_EQ(AddDays(c.T, c.N), c.Want) << c.T << " " << c.N;
 }
 
 TEST(TextDates, MonthsYearsAndHelpers) {

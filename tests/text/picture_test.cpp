@@ -10,9 +10,9 @@ namespace text {
 namespace {
 
 struct FormatCase {
-  const char* picture;
-  long double value;
-  std::string want;
+  const char* Picture;
+  long double Value;
+  std::string Want;
 };
 
 TEST(FormatNumber, Pictures) {
@@ -63,7 +63,7 @@ TEST(FormatNumber, Pictures) {
       {"###.x-", -5, "  5x-"},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(FormatNumber(c.picture, c.value), c.want) << c.picture << " " << static_cast<double>(c.value);
+    EXPECT_EQ(FormatNumber(c.Picture, c.Value), c.Want) << c.Picture << " " << static_cast<double>(c.Value);
 }
 
 // A number that does not fit is right-aligned to the picture's width, less
@@ -86,7 +86,7 @@ TEST(FormatNumber, OverflowWidth) {
       {"###,#", -1234.5, "-1235"},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(FormatNumber(c.picture, c.value), c.want) << c.picture << " " << static_cast<double>(c.value);
+    EXPECT_EQ(FormatNumber(c.Picture, c.Value), c.Want) << c.Picture << " " << static_cast<double>(c.Value);
 }
 
 // Values with a fraction that need more than 14 bits before the point, and
@@ -103,7 +103,7 @@ TEST(FormatNumber, LargeValuesWithFractions) {
       {"@@@@@@,@", 65536.25, "065536,3"},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(FormatNumber(c.picture, c.value), c.want) << c.picture << " " << static_cast<double>(c.value);
+    EXPECT_EQ(FormatNumber(c.Picture, c.Value), c.Want) << c.Picture << " " << static_cast<double>(c.Value);
 }
 
 TEST(FormatNumber, RoundsHalfAwayFromZero) {
@@ -114,7 +114,7 @@ TEST(FormatNumber, RoundsHalfAwayFromZero) {
       {"#,##", 0.125, "0,13"}, {"#,##", 0.005, "0,01"},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(FormatNumber(c.picture, c.value), c.want) << c.picture << " " << static_cast<double>(c.value);
+    EXPECT_EQ(FormatNumber(c.Picture, c.Value), c.Want) << c.Picture << " " << static_cast<double>(c.Value);
 }
 
 TEST(FormatNumber, LongPicturesAndOddValues) {
@@ -139,7 +139,7 @@ TEST(FormatText, FillsDigitPlaces) {
 
 TEST(NumberTexts, PlainAndFixed) {
   struct Case {
-    std::string got, want;
+    std::string Got, Want;
   };
   const Case cases[] = {
       {NumberText(2.5), "2.5"},
@@ -160,7 +160,7 @@ TEST(NumberTexts, PlainAndFixed) {
       {FixedText(1250, -2), "1300"},
       {FixedText(0, 0), "0"},
   };
-  for (const auto& c : cases) EXPECT_EQ(c.got, c.want);
+  for (const auto& c : cases) EXPECT_EQ(c.Got, c.Want);
   EXPECT_LE(FixedText(1, 1000).size(), 255u);
 }
 
@@ -169,8 +169,8 @@ TEST(NumberTexts, PlainAndFixed) {
 // remainder of its nearest representation.
 TEST(NumberTexts, FractionsOfLargeValues) {
   struct Case {
-    long double value;
-    const char* want;
+    long double Value;
+    const char* Want;
   };
   const Case cases[] = {
       {16383.2L, "16383.2"},
@@ -193,9 +193,9 @@ TEST(NumberTexts, FractionsOfLargeValues) {
       {-16384.000004L, "-16384"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(NumberText(c.value), c.want) << c.want;
+    EXPECT_EQ(NumberText(c.Value), c.Want) << c.Want;
     // The same value stored in a double first.
-    EXPECT_EQ(NumberText(static_cast<double>(c.value)), c.want) << c.want << " (double)";
+    EXPECT_EQ(NumberText(static_cast<double>(c.Value)), c.Want) << c.Want << " (double)";
   }
 }
 
@@ -204,9 +204,9 @@ TEST(NumberTexts, FractionsOfLargeValues) {
 // half. Digits beyond the half still decide the other way.
 TEST(TextRounding, DecimalTiesRoundAsTyped) {
   struct Case {
-    const char* typed;
-    int decimals;
-    const char* want;
+    const char* Typed;
+    int Decimals;
+    const char* Want;
   };
   const Case cases[] = {
       {"0,005", 2, "0.01"},      {"-0,005", 2, "-0.01"},
@@ -222,14 +222,14 @@ TEST(TextRounding, DecimalTiesRoundAsTyped) {
       {"0,4", 0, "0"},           {"-0,4", 0, "0"},
   };
   for (const auto& c : cases) {
-    const long double extended = TextToNumber(c.typed);
-    const double wide = TextToNumber64(c.typed);
-    EXPECT_EQ(FixedText(extended, c.decimals), c.want) << c.typed;
-    EXPECT_EQ(FixedText(wide, c.decimals), c.want) << c.typed << " (double)";
+    const long double extended = TextToNumber(c.Typed);
+    const double wide = TextToNumber64(c.Typed);
+    EXPECT_EQ(FixedText(extended, c.Decimals), c.Want) << c.Typed;
+    EXPECT_EQ(FixedText(wide, c.Decimals), c.Want) << c.Typed << " (double)";
     // RoundTo gives the value nearest to the rounded text.
-    const std::string want = c.want;
-    EXPECT_EQ(RoundTo(extended, c.decimals), TextToNumber(want)) << c.typed;
-    EXPECT_EQ(RoundTo64(wide, c.decimals), TextToNumber64(want)) << c.typed << " (double)";
+    const std::string want = c.Want;
+    EXPECT_EQ(RoundTo(extended, c.Decimals), TextToNumber(want)) << c.Typed;
+    EXPECT_EQ(RoundTo64(wide, c.Decimals), TextToNumber64(want)) << c.Typed << " (double)";
   }
   // The same ties through the pictures and the plain text.
   EXPECT_EQ(FormatNumber("##,#", 12.35), "12,4");
@@ -243,9 +243,9 @@ TEST(TextRounding, DecimalTiesRoundAsTyped) {
 
 TEST(TextRounding, HalfAwayFromZero) {
   struct Case {
-    long double x;
-    int d;
-    long double want;
+    long double X;
+    int D;
+    long double Want;
   };
   const Case cases[] = {
       {0.5, 0, 1},     {-0.5, 0, -1},     {1.5, 0, 2},      {2.5, 0, 3},
@@ -253,9 +253,9 @@ TEST(TextRounding, HalfAwayFromZero) {
       {1250, -2, 1300}, {-1249, -2, -1200}, {0, 5, 0},       {7, 0, 7},
   };
   for (const auto& c : cases) {
-    EXPECT_NEAR(static_cast<double>(RoundTo(c.x, c.d)), static_cast<double>(c.want), 1e-12)
-        << static_cast<double>(c.x) << " " << c.d;
-    EXPECT_NEAR(RoundTo64(static_cast<double>(c.x), c.d), static_cast<double>(c.want), 1e-12);
+    EXPECT_NEAR(static_cast<double>(RoundTo(c.X, c.D)), static_cast<double>(c.Want), 1e-12)
+        << static_cast<double>(c.X) << " " << c.D;
+    EXPECT_NEAR(RoundTo64(static_cast<double>(c.X), c.D), static_cast<double>(c.Want), 1e-12);
   }
   EXPECT_FALSE(std::signbit(RoundTo(-0.1L, 0)));  // no negative zero
   EXPECT_EQ(ScaleByTen(1.5L, 3), 1500);
@@ -269,8 +269,8 @@ TEST(TextRounding, HalfAwayFromZero) {
 
 TEST(TextToNumber, ReadsDecimalCommaAndSignsAnywhere) {
   struct Case {
-    std::string in;
-    long double want;
+    std::string In;
+    long double Want;
   };
   const Case cases[] = {
       {"-12,50", -12.5L},
@@ -301,7 +301,7 @@ TEST(TextToNumber, ReadsDecimalCommaAndSignsAnywhere) {
       {"1e+99999", std::numeric_limits<long double>::infinity()},
       {std::string("3\0" "7", 3), 3},
   };
-  for (const auto& c : cases) EXPECT_EQ(TextToNumber(c.in), c.want) << c.in;
+  for (const auto& c : cases) EXPECT_EQ(TextToNumber(c.In), c.Want) << c.In;
   EXPECT_EQ(TextToNumber64("-12,50"), -12.5);
   EXPECT_EQ(TextToNumber64("1:5"), 1);  // only "," is a point here
   EXPECT_EQ(TextToNumber64("7-"), -7);
@@ -311,10 +311,10 @@ TEST(TextToNumber, ReadsDecimalCommaAndSignsAnywhere) {
 
 TEST(MakePicture, Layouts) {
   struct Case {
-    bool groups;
-    int width, decimals;
-    bool sign;
-    std::string want;
+    bool Groups;
+    int Width, Decimals;
+    bool Sign;
+    std::string Want;
   };
   const Case cases[] = {
       {true, 11, 0, false, "###.###.###."},
@@ -331,8 +331,8 @@ TEST(MakePicture, Layouts) {
       {true, 20, 0, true, "-###.###.###.###.###."},  // not on the sign either
   };
   for (const auto& c : cases)
-    EXPECT_EQ(MakePicture(c.groups, c.width, c.decimals, c.sign), c.want)
-        << c.groups << " " << c.width << " " << c.decimals << " " << c.sign;
+    EXPECT_EQ(MakePicture(c.Groups, c.Width, c.Decimals, c.Sign), c.Want)
+        << c.Groups << " " << c.Width << " " << c.Decimals << " " << c.Sign;
   // Very wide pictures stay inside themselves and inside the capacity.
   for (int w : {27, 28, 40, 100, 254, 255, 1000}) {
     const std::string p = MakePicture(true, w, 0, true);

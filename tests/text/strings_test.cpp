@@ -48,7 +48,7 @@ TEST(OemCase, NonLettersAndZeroBytesStay) {
 
 TEST(OemCase, CharHelpersOnlyTouchTheirLetterSets) {
   struct Case {
-    char in, up, low;
+    char In, Up, Low;
   };
   const Case cases[] = {
       {'a', 'A', 'a'},
@@ -67,8 +67,8 @@ TEST(OemCase, CharHelpersOnlyTouchTheirLetterSets) {
       {'\0', '\0', '\0'},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(UpCaseChar(c.in), c.up) << static_cast<int>(static_cast<unsigned char>(c.in));
-    EXPECT_EQ(LowCaseChar(c.in), c.low) << static_cast<int>(static_cast<unsigned char>(c.in));
+    EXPECT_EQ(UpCaseChar(c.In), c.Up) << static_cast<int>(static_cast<unsigned char>(c.In));
+    EXPECT_EQ(LowCaseChar(c.In), c.Low) << static_cast<int>(static_cast<unsigned char>(c.In));
   }
 }
 
@@ -104,8 +104,8 @@ TEST(AnsiOem, ConversionsBetweenTheCodePages) {
 
 TEST(TextLayout, CentringAndPadding) {
   struct Case {
-    const char* name;
-    std::string got, want;
+    const char* Name;
+    std::string Got, Want;
   };
   const Case cases[] = {
       {"centred", Centred("ab", 5), " ab  "},  // the smaller half in front
@@ -135,7 +135,7 @@ TEST(TextLayout, CentringAndPadding) {
       {"quoted empty", Quoted(""), "\"\""},
       {"quoted capped", Quoted(std::string(255, 'x')), "\"" + std::string(254, 'x')},
   };
-  for (const auto& c : cases) EXPECT_EQ(c.got, c.want) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(c.Got, c.Want) << c.Name;
 }
 
 TEST(TextLayout, WideCentringIsCutToTheCapacity) {
@@ -149,9 +149,9 @@ TEST(TextLayout, WideCentringIsCutToTheCapacity) {
 
 TEST(TextLayout, TrimByKind) {
   struct Case {
-    std::string in;
-    char kind;
-    std::string want;
+    std::string In;
+    char Kind;
+    std::string Want;
   };
   const Case cases[] = {
       {"12.500", 'N', "12.5"},
@@ -168,7 +168,7 @@ TEST(TextLayout, TrimByKind) {
       {"abc  ", 'B', "abc  "},
       {"", 'N', ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(TrimByKind(c.in, c.kind), c.want) << c.in << " " << c.kind;
+  for (const auto& c : cases) EXPECT_EQ(TrimByKind(c.In, c.Kind), c.Want) << c.In << " " << c.Kind;
 }
 
 TEST(TextHeapString, CopyAndDispose) {
@@ -185,9 +185,9 @@ TEST(TextHeapString, CopyAndDispose) {
 
 TEST(TextNumbers, IntValue) {
   struct Case {
-    std::string in;
-    bool ok;
-    int32_t number;  // the value, or the position of the first invalid character
+    std::string In;
+    bool Ok;
+    int32_t Number;  // the value, or the position of the first invalid character
   };
   const Case cases[] = {
       {"123", true, 123},
@@ -210,9 +210,9 @@ TEST(TextNumbers, IntValue) {
   };
   for (const auto& c : cases) {
     int32_t n = -999;
-    EXPECT_EQ(IntValue(c.in, n), c.ok) << c.in;
-    EXPECT_EQ(n, c.number) << c.in;
-    EXPECT_EQ(IntOrZero(c.in), c.ok ? c.number : 0) << c.in;
+    EXPECT_EQ(IntValue(c.In, n), c.Ok) << c.In;
+    EXPECT_EQ(n, c.Number) << c.In;
+    EXPECT_EQ(IntOrZero(c.In), c.Ok ? c.Number : 0) << c.In;
   }
   EXPECT_EQ(IntText(-1234), "-1234");
   EXPECT_EQ(IntText(0), "0");
@@ -231,16 +231,16 @@ TEST(TextNumbers, FromZeroTerminated) {
 
 TEST(TextFieldsAndWords, Fields) {
   struct Case {
-    std::string in;
-    int n;
-    std::string field;
+    std::string In;
+    int N;
+    std::string Field;
   };
   const Case cases[] = {
       {"a;b;;c", 1, "a"}, {"a;b;;c", 2, "b"}, {"a;b;;c", 3, ""},  {"a;b;;c", 4, "c"},
       {"a;b;;c", 5, ""},  {"a;b;;c", 0, ""},  {"a;b;;c", -1, ""}, {";", 2, ""},
       {"abc", 1, "abc"},  {"", 1, ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(FieldOf(c.in, ';', c.n), c.field) << c.in << " " << c.n;
+  for (const auto& c : cases) EXPECT_EQ(FieldOf(c.In, ';', c.N), c.Field) << c.In << " " << c.N;
   EXPECT_EQ(FieldCount("a;b;;c", ';'), 4);
   EXPECT_EQ(FieldCount("", ';'), 0);
   EXPECT_EQ(FieldCount(";", ';'), 2);
@@ -251,9 +251,9 @@ TEST(TextFieldsAndWords, Fields) {
 
 TEST(TextFieldsAndWords, Words) {
   struct Case {
-    std::string in;
-    int n;
-    std::string word;
+    std::string In;
+    int N;
+    std::string Word;
   };
   const Case cases[] = {
       {"  RrRögzítés   TtTörlés "_cp, 1, "RrRögzítés"_cp},
@@ -264,7 +264,7 @@ TEST(TextFieldsAndWords, Words) {
       {"", 1, ""},
       {"     ", 1, ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(WordOf(c.in, c.n), c.word) << c.in << " " << c.n;
+  for (const auto& c : cases) EXPECT_EQ(WordOf(c.In, c.N), c.Word) << c.In << " " << c.N;
   EXPECT_EQ(WordCount("  a  bb c "), 3);
   EXPECT_EQ(WordCount(""), 0);
   EXPECT_EQ(WordCount("   "), 0);
@@ -283,9 +283,9 @@ int Ansi(const char* utf8a, const char* utf8b) {
 
 TEST(TextNames, CompareNamesInHungarianOrder) {
   struct Case {
-    const char* a;
-    const char* b;
-    int want;
+    const char* A;
+    const char* B;
+    int Want;
   };
   const Case cases[] = {
       {"abc", "abc", 0},
@@ -306,8 +306,8 @@ TEST(TextNames, CompareNamesInHungarianOrder) {
       {"ÉRTÉK", "érték", 1},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(Ansi(c.a, c.b), c.want) << c.a << " vs " << c.b;
-    EXPECT_EQ(Ansi(c.b, c.a), -c.want) << c.b << " vs " << c.a;
+    EXPECT_EQ(Ansi(c.A, c.B), c.Want) << c.A << " vs " << c.B;
+    EXPECT_EQ(Ansi(c.B, c.A), -c.Want) << c.B << " vs " << c.A;
   }
   EXPECT_EQ(CompareNamesNoCase(platform::Utf8ToCp1250("ÉRTÉK"), platform::Utf8ToCp1250("érték")), 0);
   EXPECT_EQ(CompareNamesNoCase("Abc", "abd"), -1);

@@ -14,8 +14,8 @@ using namespace text::literals;
 
 TEST(NumberInWords, Table) {
   struct Case {
-    long double x;
-    std::string want;
+    long double X;
+    std::string Want;
   };
   const Case cases[] = {
       {0, "Nulla"},
@@ -54,13 +54,13 @@ TEST(NumberInWords, Table) {
       {-0.5, "MINUSZ Nulla"},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(NumberInWords(c.x), c.want) << static_cast<double>(c.x);
+    EXPECT_EQ(NumberInWords(c.X), c.Want) << static_cast<double>(c.X);
 }
 
 TEST(AmountInWords, Table) {
   struct Case {
-    long double x;
-    std::string want;
+    long double X;
+    std::string Want;
   };
   const Case cases[] = {
       {0, "Nulla Ft"},
@@ -74,7 +74,7 @@ TEST(AmountInWords, Table) {
       {3, "Három Ft"_cp},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(AmountInWords(c.x), c.want) << static_cast<double>(c.x);
+    EXPECT_EQ(AmountInWords(c.X), c.Want) << static_cast<double>(c.X);
 }
 
 TEST(AmountInWords, BeyondTheDesignStillGivesWords) {

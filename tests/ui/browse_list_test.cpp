@@ -71,9 +71,9 @@ class BrowseListTest : public UiTest {
 TEST_F(BrowseListTest, PagingAndScrolling) {
   std::vector<platform::InputEvent> pgDn12(12, kPgDnKey);
   struct Case {
-    int32_t count, start;
-    std::vector<platform::InputEvent> input;
-    int32_t first, chosen;
+    int32_t Count, Start;
+    std::vector<platform::InputEvent> Input;
+    int32_t First, Chosen;
   } cases[] = {
       {100, 0, {kEnterKey}, 1, 1},
       {100, 0, {kPgDnKey, kEnterKey}, 11, 11},
@@ -95,17 +95,17 @@ TEST_F(BrowseListTest, PagingAndScrolling) {
   };
   for (Case& c : cases) {
     SCOPED_TRACE(&c - cases);
-    if (c.input.empty()) {
-      c.input = pgDn12;
-      c.input.insert(c.input.end(), {kEndKey, kDownKey, kEnterKey});
+    if (c.Input.empty()) {
+      c.Input = pgDn12;
+      c.Input.insert(c.Input.end(), {kEndKey, kDownKey, kEnterKey});
     }
-    NumberedSource source(c.count, Entry);
+    NumberedSource source(c.Count, Entry);
     FillPattern();
     const auto before = Screen();
-    Input(c.input);
-    EXPECT_EQ(Run(source, c.start), c.chosen);
-    EXPECT_EQ(firstShown, Entry(c.first));
-    EXPECT_EQ(selectedShown, Entry(c.chosen));
+    Input(c.Input);
+    EXPECT_EQ(Run(source, c.Start), c.Chosen);
+    EXPECT_EQ(firstShown, Entry(c.First));
+    EXPECT_EQ(selectedShown, Entry(c.Chosen));
     EXPECT_EQ(Screen(), before);
     EXPECT_EQ(TopWindow, nullptr);
   }
@@ -146,9 +146,9 @@ TEST_F(BrowseListTest, TypingFindsEntries) {
   const auto ch = [](std::string_view s) { return Char(static_cast<uint8_t>(s[0])); };
   const platform::InputEvent backspace = Char(keys::kBackspace);
   struct Case {
-    std::vector<platform::InputEvent> input;
-    std::string chosen, shownSearch;
-    int beeps;
+    std::vector<platform::InputEvent> Input;
+    std::string Chosen, ShownSearch;
+    int Beeps;
   } cases[] = {
       {{ch("é"_cp), kEnterKey}, "ébred"_cp, "é"_cp, 0},
       {{ch("É"_cp), ch("g"), kEnterKey}, "ég"_cp, "Ég"_cp, 0},
@@ -160,25 +160,25 @@ TEST_F(BrowseListTest, TypingFindsEntries) {
       {{ch("ö"_cp), kDownKey, kEnterKey}, "ágy"_cp, "", 0},  // Down empties the search
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.chosen);
+    SCOPED_TRACE(c.Chosen);
     NumberedSource source(static_cast<int32_t>(words.size()), Word);
     const int beeps = Beeps();
-    Input(c.input);
+    Input(c.Input);
     const int32_t key = Run(source);
     ASSERT_GE(key, 1);
-    EXPECT_EQ(Word(key), c.chosen);
-    EXPECT_EQ(selectedShown, c.chosen);
-    EXPECT_EQ(Beeps() - beeps, c.beeps);
-    if (c.shownSearch.empty()) {
+    EXPECT_EQ(Word(key), c.Chosen);
+    EXPECT_EQ(selectedShown, c.Chosen);
+    EXPECT_EQ(Beeps() - beeps, c.Beeps);
+    if (c.ShownSearch.empty()) {
       EXPECT_EQ(bottomShown.find_first_not_of("\xc8\xcd\xbc"), std::string::npos) << bottomShown;
     } else {
       // Centred on the bottom border in the frame's swapped colours.
-      const size_t at = bottomShown.find(c.shownSearch);
+      const size_t at = bottomShown.find(c.ShownSearch);
       ASSERT_NE(at, std::string::npos) << bottomShown;
       const int col = kX1 + static_cast<int>(at);
-      EXPECT_EQ(col, kX1 + 1 + (kX2 - 1 - kX1 - 1 - static_cast<int>(c.shownSearch.size())) / 2);
+      EXPECT_EQ(col, kX1 + 1 + (kX2 - 1 - kX1 - 1 - static_cast<int>(c.ShownSearch.size())) / 2);
     }
-    EXPECT_EQ(SearchText, c.shownSearch);
+    EXPECT_EQ(SearchText, c.ShownSearch);
   }
 }
 

@@ -24,10 +24,10 @@ const platform::InputEvent kEnter = Char(13), kEsc = Char(27);
 
 TEST_F(DialogTest, PromptAnswers) {
   struct Case {
-    const char* buttons;
-    size_t buttonsLen;
-    std::vector<platform::InputEvent> keys;
-    int answer;
+    const char* Buttons;
+    size_t ButtonsLen;
+    std::vector<platform::InputEvent> Keys;
+    int Answer;
   } cases[] = {
       {"IN", 2, {Char('I')}, 1},
       {"IN", 2, {Char('i')}, 1},
@@ -49,12 +49,12 @@ TEST_F(DialogTest, PromptAnswers) {
       {"\xa0rva\0\x82rt", 8, {Char(0x90)}, 2},  // accented hot letters, upper-cased: é -> É
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.buttons, c.buttonsLen) + " / " + std::to_string(&c - cases));
+    SCOPED_TRACE(std::string(c.Buttons, c.ButtonsLen) + " / " + std::to_string(&c - cases));
     FillPattern();
     const auto before = Screen();
-    for (const auto& k : c.keys) time->At(0, k);
+    for (const auto& k : c.Keys) time->At(0, k);
     time->Deliver();
-    EXPECT_EQ(Prompt("K\x82rd\x82s?", std::string_view(c.buttons, c.buttonsLen)), c.answer);
+    EXPECT_EQ(Prompt("K\x82rd\x82s?", std::string_view(c.Buttons, c.ButtonsLen)), c.Answer);
     EXPECT_EQ(Screen(), before);
     EXPECT_EQ(TopWindow, nullptr);
     EXPECT_FALSE(platform::KeyStrokeReady());
@@ -69,29 +69,29 @@ std::string Bytes(const char (&s)[N]) {
 
 // What Prompt built, seen while it waits for the answer.
 struct Built {
-  int lines = 0;
-  std::vector<std::string> captions;
-  std::vector<int> keys;
+  int Lines = 0;
+  std::vector<std::string> Captions;
+  std::vector<int> Keys;
 };
 Built built;
 void NoteDialog() {
   auto* d = dynamic_cast<Dialog*>(TopWindow);
   if (!d) return;
-  built.lines = d->LineCount;
-  built.captions.clear();
-  built.keys.clear();
+  built.Lines = d->LineCount;
+  built.Captions.clear();
+  built.Keys.clear();
   for (int i = 0; i < d->ButtonCount; ++i) {
-    built.captions.push_back(d->Buttons[i]->Caption);
-    built.keys.push_back(d->Buttons[i]->Key);
+    built.Captions.push_back(d->Buttons[i]->Caption);
+    built.Keys.push_back(d->Buttons[i]->Key);
   }
 }
 
 TEST_F(DialogTest, PromptSplitsLinesAndButtons) {
   struct Case {
-    std::string text, buttons;
-    int lines;
-    std::vector<std::string> captions;
-    std::vector<int> keys;
+    std::string Text, Buttons;
+    int Lines;
+    std::vector<std::string> Captions;
+    std::vector<int> Keys;
   } cases[] = {
       {"Egy\nKett\x8b", "IN", 2, {"~I~gen", "~N~em"}, {'I', 'N'}},
       {Bytes("Egy\0Kett\x8b\0"), "NI", 2, {"~N~em", "~I~gen"}, {'N', 'I'}},
@@ -102,13 +102,13 @@ TEST_F(DialogTest, PromptSplitsLinesAndButtons) {
   };
   BeforeWaitHook = NoteDialog;
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.buttons);
+    SCOPED_TRACE(c.Buttons);
     built = Built{};
     time->At(100, kEsc);  // after the dialog has started waiting
-    Prompt(c.text, c.buttons);
-    EXPECT_EQ(built.lines, c.lines);
-    EXPECT_EQ(built.captions, c.captions);
-    EXPECT_EQ(built.keys, c.keys);
+    Prompt(c.Text, c.Buttons);
+    EXPECT_EQ(built.Lines, c.Lines);
+    EXPECT_EQ(built.Captions, c.Captions);
+    EXPECT_EQ(built.Keys, c.Keys);
   }
   BeforeWaitHook = nullptr;
 }

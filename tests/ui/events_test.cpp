@@ -32,9 +32,9 @@ using Codes = std::vector<int>;
 
 TEST_F(EventsTest, MouseStateMachine) {
   struct Case {
-    const char* name;
-    std::vector<std::pair<int, platform::InputEvent>> input;  // delay ms, event
-    Codes codes;
+    const char* Name;
+    std::vector<std::pair<int, platform::InputEvent>> Input;  // delay ms, event
+    Codes Expected;
   } cases[] = {
       {"click", {{0, Press(5, 5)}, {100, Release(5, 5)}}, {5, 1, 7}},
       {"right click", {{0, Press(5, 5, 2)}, {100, Release(5, 5)}}, {6, 2, 255}},
@@ -61,12 +61,12 @@ TEST_F(EventsTest, MouseStateMachine) {
       {"quick click", {{0, Press(5, 5)}, {0, Release(5, 5)}}, {5, 7}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.Name);
     ResetEvents();
     SetTimeSource(time.get());
     WithMouse();
-    for (const auto& [delay, e] : c.input) time->At(delay, e);
-    EXPECT_EQ(PollFor(1200), c.codes);
+    for (const auto& [delay, e] : c.Input) time->At(delay, e);
+    EXPECT_EQ(PollFor(1200), c.Expected);
     EXPECT_EQ(HeldButtons, 0);
   }
 }

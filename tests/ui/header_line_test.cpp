@@ -19,8 +19,8 @@ class HeaderLineTest : public UiTest {
 };
 
 struct DateCase {
-  const char* date;
-  std::string tail;  // the last 20 columns of the header row
+  const char* Date;
+  std::string Tail;  // the last 20 columns of the header row
 };
 
 TEST_F(HeaderLineTest, DateAndDayNameEndTheRowAtAFixedColumn) {
@@ -32,8 +32,8 @@ TEST_F(HeaderLineTest, DateAndDayNameEndTheRowAtAFixedColumn) {
   };
   for (const DateCase& c : cases) {
     Desktop d(1, 1, 80, 25, 0xB0, "", "");
-    DrawHeader(d, "Könyvelés"_cp, c.date);
-    EXPECT_EQ(Right(1, 20), c.tail) << c.date;
+    DrawHeader(d, "Könyvelés"_cp, c.Date);
+    EXPECT_EQ(Right(1, 20), c.Tail) << c.Date;
     d.Done();
   }
 }
@@ -55,15 +55,15 @@ TEST_F(HeaderLineTest, CompanyTitleAndSubTitleWithTheirColours) {
 
 TEST_F(HeaderLineTest, SubTitleOnARedBarTurnsYellowOrLightGrey) {
   struct Case {
-    uint8_t base, expected;
+    uint8_t Base, Expected;
   } cases[] = {{0x47, 0x4E}, {0x4F, 0x47}, {0x41, 0x47}, {0x27, 0x24}};
   for (const Case& c : cases) {
-    BaseColour = c.base;
+    BaseColour = c.Base;
     Desktop d(1, 1, 80, 25, ' ', "", "x");
     DrawHeader(d, "T", "20261208");
     // "T (x)": five characters centred from column 38; the sub-title is at 41.
     EXPECT_EQ(Row(1, 38, 42), "T (x)");
-    EXPECT_EQ(AttrAt(41, 1), c.expected) << std::hex << int(c.base);
+    EXPECT_EQ(AttrAt(41, 1), c.Expected) << std::hex << int(c.Base);
     d.Done();
   }
 }

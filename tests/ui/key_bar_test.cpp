@@ -29,10 +29,10 @@ const platform::InputEvent kEnterKey = Char(keys::kEnter), kEscKey = Char(keys::
 
 TEST_F(KeyBarTest, ItemCaptionsMarkTheKeysLetter) {
   struct Case {
-    std::string caption;
-    uint8_t key;
-    std::string stored;
-    int width;
+    std::string Caption;
+    uint8_t Key;
+    std::string Stored;
+    int Width;
   } cases[] = {
       {"Kilép"_cp, 'K', " ~K~ilép"_cp, 6},
       {"  Tárolás "_cp, keys::kF10, " Tárolás"_cp, 8},          // a function key: unmarked
@@ -42,13 +42,13 @@ TEST_F(KeyBarTest, ItemCaptionsMarkTheKeysLetter) {
       {std::string(40, 'x'), 'Q', " " + std::string(29, 'x'), 31},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.stored);
+    SCOPED_TRACE(c.Stored);
     KeyBar bar(25);
-    bar.AddItem(c.caption, c.key, nullptr);
-    EXPECT_EQ(bar.Items->Caption, c.stored);
-    EXPECT_EQ(bar.Items->Width, c.width);
+    bar.AddItem(c.Caption, c.Key, nullptr);
+    EXPECT_EQ(bar.Items->Caption, c.Stored);
+    EXPECT_EQ(bar.Items->Width, c.Width);
     EXPECT_EQ(bar.Items->X1, 1);
-    EXPECT_EQ(bar.Items->X2, c.width);
+    EXPECT_EQ(bar.Items->X2, c.Width);
   }
 }
 
@@ -184,10 +184,10 @@ TEST_F(KeyBarTest, ClickRunsTheItemsActionAsTheKeyWould) {
 
 TEST_F(KeyBarTest, ChooseItem) {
   struct Case {
-    std::vector<platform::InputEvent> keys;
-    int start;
-    uint8_t result;
-    int number;
+    std::vector<platform::InputEvent> Keys;
+    int Start;
+    uint8_t Result;
+    int Number;
   } cases[] = {
       {{kEnterKey}, 2, 'B', 2},
       {{Key(platform::scan::kRight), kEnterKey}, 4, 'A', 1},  // from the last to the first
@@ -205,10 +205,10 @@ TEST_F(KeyBarTest, ChooseItem) {
     bar.AddItem("Cseresznye"_cp, 'C', nullptr);
     bar.AddItem("Dinnye"_cp, keys::FunctionKey(5), nullptr);
     ShowBar(&bar, true);
-    for (const auto& k : c.keys) time->At(0, k);
-    int number = c.start;
-    EXPECT_EQ(ChooseItem(bar, number), c.result);
-    EXPECT_EQ(number, c.number);
+    for (const auto& k : c.Keys) time->At(0, k);
+    int number = c.Start;
+    EXPECT_EQ(ChooseItem(bar, number), c.Result);
+    EXPECT_EQ(number, c.Number);
     // Every item is shown normal afterwards.
     for (BarItem* item = bar.Items; item; item = item->Next) EXPECT_EQ(item->DrawnAs, 1);
     bar.Done();

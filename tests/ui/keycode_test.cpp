@@ -41,9 +41,9 @@ class KeyCodeTest : public testing::Test {
 };
 
 struct Row {
-  const char* key;
-  int code;
-  std::vector<std::string> forms;  // xterm / tmux, VT220, rxvt, Linux console ...
+  const char* Key;
+  int Code;
+  std::vector<std::string> Forms;  // xterm / tmux, VT220, rxvt, Linux console ...
 };
 
 // Every row of the system's key table.
@@ -144,11 +144,11 @@ const std::vector<Row>& KeyTable() {
 
 TEST_F(KeyCodeTest, EveryRowOfTheKeyTable) {
   for (const Row& row : KeyTable()) {
-    for (const std::string& form : row.forms) {
+    for (const std::string& form : row.Forms) {
       // (The Shift+F forms without a modifier parameter are rxvt's; the
       // Linux console numbers them differently, see the decoder's tests.)
-      EXPECT_EQ(CodesOf(form), std::vector<int>{row.code})
-          << row.key << " from " << testing::PrintToString(form);
+      EXPECT_EQ(CodesOf(form), std::vector<int>{row.Code})
+          << row.Key << " from " << testing::PrintToString(form);
     }
   }
 }
@@ -187,8 +187,8 @@ TEST_F(KeyCodeTest, ManyKeysInOneRead) {
 // the shift state and the value count, not how they were typed.
 TEST(KeyCodeOfStroke, ShiftStatesAndValues) {
   struct Case {
-    KeyStroke stroke;
-    int code;
+    KeyStroke Stroke;
+    int Code;
   };
   const Case cases[] = {
       {MakeKeyStroke(kFnF1, kLeftShift, kStrokeFunction), 212},
@@ -217,7 +217,7 @@ TEST(KeyCodeOfStroke, ShiftStatesAndValues) {
       {0, 0},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(KeyCodeOf(c.stroke), c.code) << std::hex << "stroke 0x" << c.stroke;
+    EXPECT_EQ(KeyCodeOf(c.Stroke), c.Code) << std::hex << "stroke 0x" << c.Stroke;
 }
 
 }  // namespace

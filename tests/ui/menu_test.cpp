@@ -48,11 +48,11 @@ const std::vector<std::string> kFruit = {"Aaalma", "Bbbarack", "Cccitrom"};
 
 TEST_F(MenuTest, KeysChooseItems) {
   struct Case {
-    std::vector<platform::InputEvent> input;
-    int start;
-    uint8_t key;
-    int current;
-    int beeps;
+    std::vector<platform::InputEvent> Input;
+    int Start;
+    uint8_t Key;
+    int Current;
+    int Beeps;
   } cases[] = {
       {{Char('b')}, 1, 'b', 2, 0},              // either hot character
       {{Char('B')}, 3, 'B', 2, 0},
@@ -70,11 +70,11 @@ TEST_F(MenuTest, KeysChooseItems) {
     FillPattern();
     const auto before = Screen();
     const int beeps = Beeps();
-    Input(c.input);
-    int current = c.start;
-    EXPECT_EQ(Menu(3, 10, 5, false, "Gyümölcs"_cp, 1, 15, kFruit, exitKeys, current, true), c.key);
-    EXPECT_EQ(current, c.current);
-    EXPECT_EQ(Beeps() - beeps, c.beeps);
+    Input(c.Input);
+    int current = c.Start;
+    EXPECT_EQ(Menu(3, 10, 5, false, "Gyümölcs"_cp, 1, 15, kFruit, exitKeys, current, true), c.Key);
+    EXPECT_EQ(current, c.Current);
+    EXPECT_EQ(Beeps() - beeps, c.Beeps);
     EXPECT_EQ(Screen(), before);
     EXPECT_EQ(TopWindow, nullptr);
   }
@@ -124,9 +124,9 @@ TEST_F(MenuTest, VerticalGeometry) {
   EXPECT_EQ(AttrAt(21, 8), MakeAttr(1, 15));
 
   struct Case {
-    int n, x, y;
-    size_t captionLength, titleLength;
-    int x1, y1, x2, y2;
+    int N, X, Y;
+    size_t CaptionLength, TitleLength;
+    int X1, Y1, X2, Y2;
   } cases[] = {
       {22, 10, 10, 4, 0, 10, 1, 17, 25},   // 22 items asked for at row 10: rows 1..25
       {3, 10, 23, 4, 0, 10, 20, 17, 25},   // moved up to end on row 25
@@ -136,14 +136,14 @@ TEST_F(MenuTest, VerticalGeometry) {
   for (const Case& c : cases) {
     SCOPED_TRACE(&c - cases);
     std::vector<std::string> items;
-    for (int i = 0; i < c.n; ++i) items.push_back("x" + std::to_string(i % 10) + std::string(c.captionLength, 'a'));
+    for (int i = 0; i < c.N; ++i) items.push_back("x" + std::to_string(i % 10) + std::string(c.CaptionLength, 'a'));
     Input({kEscKey});
     current = 1;
-    Menu(c.n, c.x, c.y, false, std::string(c.titleLength, 'T'), 1, 15, items, exitKeys, current, true);
-    EXPECT_EQ(winX1, c.x1);
-    EXPECT_EQ(winY1, c.y1);
-    EXPECT_EQ(winX2, c.x2);
-    EXPECT_EQ(winY2, c.y2);
+    Menu(c.N, c.X, c.Y, false, std::string(c.TitleLength, 'T'), 1, 15, items, exitKeys, current, true);
+    EXPECT_EQ(winX1, c.X1);
+    EXPECT_EQ(winY1, c.Y1);
+    EXPECT_EQ(winX2, c.X2);
+    EXPECT_EQ(winY2, c.Y2);
   }
 }
 

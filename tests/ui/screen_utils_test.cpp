@@ -14,7 +14,7 @@ using namespace text::literals;
 
 TEST(ScreenUtilsTest, UpperPlain) {
   struct Case {
-    std::string in, out;
+    std::string In, Out;
   } cases[] = {
       {"abcxyz", "ABCXYZ"},
       {"ABC 123 -.,", "ABC 123 -.,"},
@@ -26,27 +26,27 @@ TEST(ScreenUtilsTest, UpperPlain) {
       {"äčĺ"_cp, "äčĺ"_cp},      // letters of other languages stay
       {std::string("\0\x01\xff", 3), std::string("\0\x01\xff", 3)},
   };
-  for (const Case& c : cases) EXPECT_EQ(UpperPlainText(c.in), c.out) << c.in;
+  for (const Case& c : cases) EXPECT_EQ(UpperPlainText(c.In), c.Out) << c.In;
   EXPECT_EQ(UpperPlain(0x8b), 'O');
   EXPECT_EQ(UpperPlain(0xe1), 0xe1);
 }
 
 TEST(ScreenUtilsTest, RoundToFive) {
   struct Case {
-    double in, out;
+    double In, Out;
   } cases[] = {
       {0, 0},       {12.4, 10},   {12.5, 15},   {17.49, 15},  {17.5, 20},   {-12.5, -15},
       {-12.4, -10}, {-17.5, -20}, {7.49, 5},    {9.99, 10},   {2.5, 5},     {2.49, 0},
       {100, 100},   {1234567.6, 1234570},       {-0.01, 0},   {99997.5, 100000},
   };
   for (const Case& c : cases) {
-    double x = c.in;
+    double x = c.In;
     const double adjustment = RoundToFive(x);
-    EXPECT_EQ(x, c.out) << c.in;
-    EXPECT_NEAR(adjustment, c.out - c.in, 1e-9) << c.in;
-    long double y = c.in;
+    EXPECT_EQ(x, c.Out) << c.In;
+    EXPECT_NEAR(adjustment, c.Out - c.In, 1e-9) << c.In;
+    long double y = c.In;
     RoundToFive(y);
-    EXPECT_EQ(y, static_cast<long double>(c.out)) << c.in;
+    EXPECT_EQ(y, static_cast<long double>(c.Out)) << c.In;
   }
   double inf = INFINITY;
   RoundToFive(inf);
@@ -55,7 +55,7 @@ TEST(ScreenUtilsTest, RoundToFive) {
 
 TEST(ScreenUtilsTest, FolderOf) {
   struct Case {
-    std::string in, out;
+    std::string In, Out;
   } cases[] = {
       {"C:\\DATA\\VEVO.DAT", "C:\\DATA"},
       {"C:\\DATA\\ALT\\", "C:\\DATA\\ALT"},
@@ -68,23 +68,23 @@ TEST(ScreenUtilsTest, FolderOf) {
       {"\\", ""},
       {"/home/user/file", "/home/user"},
   };
-  for (const Case& c : cases) EXPECT_EQ(FolderOf(c.in), c.out) << c.in;
+  for (const Case& c : cases) EXPECT_EQ(FolderOf(c.In), c.Out) << c.In;
 }
 
 TEST(ScreenUtilsTest, PadToWidth) {
   struct Case {
-    std::string in;
-    int n;
-    std::string out;
+    std::string In;
+    int N;
+    std::string Out;
   } cases[] = {
       {"abc", 5, "abc  "}, {"abcdef", 3, "abc"}, {"abc", 3, "abc"},
       {"abc", 0, ""},      {"abc", -4, ""},      {"", 2, "  "},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(PaddedToWidth(c.in, c.n), c.out) << c.in << " " << c.n;
-    std::string s = c.in;
-    PadToWidth(s, c.n);
-    EXPECT_EQ(s, c.out);
+    EXPECT_EQ(PaddedToWidth(c.In, c.N), c.Out) << c.In << " " << c.N;
+    std::string s = c.In;
+    PadToWidth(s, c.N);
+    EXPECT_EQ(s, c.Out);
   }
   EXPECT_EQ(PaddedToWidth("x", 1000).size(), 255u);
 }

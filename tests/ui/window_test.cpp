@@ -14,8 +14,8 @@ using testing::UiTest;
 class WindowTest : public UiTest {};
 
 struct ConsoleState {
-  uint16_t tl, br;
-  int col, row, attr, cursorMode, cursorSize, mouseVisible, mx, my;
+  uint16_t Tl, Br;
+  int Col, Row, Attr, CursorMode, CursorSize, MouseVisible, Mx, My;
   bool operator==(const ConsoleState&) const = default;
 };
 ConsoleState Capture() {
@@ -82,24 +82,24 @@ TEST_F(WindowTest, WindowNeverDrawnRestoresOnlyTheState) {
 
 TEST_F(WindowTest, FrameStyles) {
   struct Case {
-    int style;
-    uint8_t tl, bl, tr, br, top, left;
+    int Style;
+    uint8_t Tl, Bl, Tr, Br, Top, Left;
   } cases[] = {
       {1, 0xDA, 0xC0, 0xBF, 0xD9, 0xC4, 0xB3}, {2, 0xC9, 0xC8, 0xBB, 0xBC, 0xCD, 0xBA},
       {3, 0xC9, 0xC8, 0xBB, 0xBC, 0xCD, 0xBA}, {5, 0xB0, 0xB0, 0xB0, 0xB0, 0xB0, 0xB0},
       {6, ':', ':', ':', ':', ':', ':'},       {9, 0xDA, 0xC0, 0xBF, 0xD9, 0xC4, 0xB3},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.style);
+    SCOPED_TRACE(c.Style);
     Window w(10, 5, 30, 12);
-    w.SetFrameStyle(c.style);
+    w.SetFrameStyle(c.Style);
     w.Draw();
-    EXPECT_EQ(CharAt(10, 5), c.tl);
-    EXPECT_EQ(CharAt(10, 12), c.bl);
-    EXPECT_EQ(CharAt(30, 5), c.tr);
-    EXPECT_EQ(CharAt(30, 12), c.br);
-    EXPECT_EQ(CharAt(20, 5), c.top);
-    EXPECT_EQ(CharAt(10, 8), c.left);
+    EXPECT_EQ(CharAt(10, 5), c.Tl);
+    EXPECT_EQ(CharAt(10, 12), c.Bl);
+    EXPECT_EQ(CharAt(30, 5), c.Tr);
+    EXPECT_EQ(CharAt(30, 12), c.Br);
+    EXPECT_EQ(CharAt(20, 5), c.Top);
+    EXPECT_EQ(CharAt(10, 8), c.Left);
     EXPECT_EQ(Row(5, 11, 13), "[\xfe]");  // close box, in the frame's attribute
     EXPECT_EQ(AttrAt(12, 5), w.FrameAttr);
     EXPECT_EQ(WindowWidth(), 19);  // the text window is the inside
@@ -216,9 +216,9 @@ TEST_F(WindowTest, WriteFlowWrapsAndScrolls) {
 // the text; in the last column or beyond, the rest goes to the next row.
 TEST_F(WindowTest, WriteFlowAroundTheRightEdge) {
   struct Case {
-    int column, length;       // start in the window, text length
-    int wantColumn, wantRow;  // cursor afterwards
-    int onNextRow;            // characters wrapped onto row 2
+    int Column, Length;       // start in the window, text length
+    int WantColumn, WantRow;  // cursor afterwards
+    int OnNextRow;            // characters wrapped onto row 2
   };
   const Case cases[] = {
       {15, 4, 19, 1, 0},  // ends two columns before the edge
@@ -236,25 +236,25 @@ TEST_F(WindowTest, WriteFlowAroundTheRightEdge) {
     FillPattern();
     const auto before = Screen();
     console::SetTextWindow(11, 5, 30, 7);  // 20 columns, 3 rows
-    console::SetCursorPos(c.column, 1);
-    const std::string text = letters.substr(0, static_cast<std::size_t>(c.length));
+    console::SetCursorPos(c.Column, 1);
+    const std::string text = letters.substr(0, static_cast<std::size_t>(c.Length));
     WriteFlow(text);
-    const std::string label = std::to_string(c.column) + "+" + std::to_string(c.length);
-    EXPECT_EQ(console::CursorColumn(), c.wantColumn) << label;
-    EXPECT_EQ(console::CursorRow(), c.wantRow) << label;
-    const int onRow = c.length - c.onNextRow;
-    EXPECT_EQ(Row(5, 10 + c.column, 10 + c.column + onRow - 1), text.substr(0, static_cast<std::size_t>(onRow)))
+    const std::string label = std::to_string(c.Column) + "+" + std::to_string(c.Length);
+    EXPECT_EQ(console::CursorColumn(), c.WantColumn) << label;
+    EXPECT_EQ(console::CursorRow(), c.WantRow) << label;
+    const int onRow = c.Length - c.OnNextRow;
+    EXPECT_EQ(Row(5, 10 + c.Column, 10 + c.Column + onRow - 1), text.substr(0, static_cast<std::size_t>(onRow)))
         << label;
-    if (c.onNextRow > 0) {
-      EXPECT_EQ(Row(6, 11, 10 + c.onNextRow), text.substr(static_cast<std::size_t>(onRow))) << label;
+    if (c.OnNextRow > 0) {
+      EXPECT_EQ(Row(6, 11, 10 + c.OnNextRow), text.substr(static_cast<std::size_t>(onRow))) << label;
     }
     // Nothing else changed: not the cells before or after the text, not the
     // row below, not the cells beside the window.
     auto after = Screen();
     auto expect = before;
     for (int i = 0; i < onRow; ++i)
-      expect[static_cast<std::size_t>(4 * 80 + 10 + c.column - 1 + i)] = after[static_cast<std::size_t>(4 * 80 + 10 + c.column - 1 + i)];
-    for (int i = 0; i < c.onNextRow; ++i)
+      expect[static_cast<std::size_t>(4 * 80 + 10 + c.Column - 1 + i)] = after[static_cast<std::size_t>(4 * 80 + 10 + c.Column - 1 + i)];
+    for (int i = 0; i < c.OnNextRow; ++i)
       expect[static_cast<std::size_t>(5 * 80 + 10 + i)] = after[static_cast<std::size_t>(5 * 80 + 10 + i)];
     EXPECT_EQ(after, expect) << label;
   }
@@ -398,8 +398,8 @@ TEST_F(WindowTest, PointerTestsNeedAVisiblePointer) {
 TEST_F(WindowTest, PointerTestsAroundEachEdge) {
   WithMouse();
   struct Case {
-    int x, y;
-    bool inside, insideInclusive, outside;
+    int X, Y;
+    bool Inside, InsideInclusive, Outside;
   };
   const Case cases[] = {
       // left edge (column 10)
@@ -417,11 +417,11 @@ TEST_F(WindowTest, PointerTestsAroundEachEdge) {
   for (const auto& c : cases) {
     Region r;
     r.SetRegion(10, 5, 20, 8);
-    SetMousePos(c.x, c.y);
-    EXPECT_EQ(r.MouseInside(), c.inside) << c.x << "," << c.y;
-    EXPECT_EQ(r.MouseOutside(), c.outside) << c.x << "," << c.y;
+    SetMousePos(c.X, c.Y);
+    EXPECT_EQ(r.MouseInside(), c.Inside) << c.X << "," << c.Y;
+    EXPECT_EQ(r.MouseOutside(), c.Outside) << c.X << "," << c.Y;
     r.SetInclusive();
-    EXPECT_EQ(r.MouseInside(), c.insideInclusive) << c.x << "," << c.y << " inclusive";
+    EXPECT_EQ(r.MouseInside(), c.InsideInclusive) << c.X << "," << c.Y << " inclusive";
   }
 }
 

@@ -14,9 +14,9 @@ using namespace text::literals;
 TEST(FtpPathTest, PathsOfDownloads) {
   EXPECT_EQ(FtpPath("ugy26\\1234\\x"), "ugy26/1234/x");
   struct Case {
-    const char* folder;
-    const char* file;
-    const char* path;
+    const char* Folder;
+    const char* File;
+    const char* Path;
   } cases[] = {
       {"", "unzip.exe", "/letolt/unzip.exe"},
       {"   ", "unzip.exe", "/letolt/unzip.exe"},  // blank counts as empty
@@ -24,7 +24,7 @@ TEST(FtpPathTest, PathsOfDownloads) {
       {"ugy26\\1234", "domva.zip", "/letolt/ugy26/1234/domva.zip"},
       {"ugy26/1234 ", "domva.zip", "/letolt/ugy26/1234 /domva.zip"},  // blanks kept inside
   };
-  for (const auto& c : cases) EXPECT_EQ(DownloadPath(c.folder, c.file), c.path) << c.folder;
+  for (const auto& c : cases) EXPECT_EQ(DownloadPath(c.Folder, c.File), c.Path) << c.Folder;
 }
 
 class FtpTransferTest : public UpdaterTest {};
@@ -97,10 +97,10 @@ TEST_F(FtpTransferTest, DownloadIsCheckedAgainstTheChecksumFile) {
   testftp::Server server(dir / "srv");
   UseServer(server);
   struct Case {
-    const char* what;
-    const char* sumFile;  // nullptr: none on the server
-    std::string sumText;
-    bool ok;
+    const char* What;
+    const char* SumFile;  // nullptr: none on the server
+    std::string SumText;
+    bool Ok;
   };
   const Case cases[] = {
       {"no checksum file", nullptr, "", true},
@@ -113,14 +113,14 @@ TEST_F(FtpTransferTest, DownloadIsCheckedAgainstTheChecksumFile) {
       {"an empty one", "domva.zip.sha256", "", false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
+    SCOPED_TRACE(c.What);
     time->pictures.clear();
     for (const char* name : {"domva.zip.sha256", "masik.zip.sha256"})
       fs::remove(dir / "srv/letolt/domva26" / name);
-    if (c.sumFile) testing_support::WriteHostFile(dir / "srv/letolt/domva26" / c.sumFile, c.sumText);
+    if (c.SumFile) testing_support::WriteHostFile(dir / "srv/letolt/domva26" / c.SumFile, c.SumText);
     testing_support::WriteHostFile(dir / "work/domva.zip", "left by an earlier run");
-    EXPECT_EQ(FtpDownload("domva26", "domva.zip"), c.ok);
-    if (c.ok) {
+    EXPECT_EQ(FtpDownload("domva26", "domva.zip"), c.Ok);
+    if (c.Ok) {
       EXPECT_EQ(Waits(), 0u);
       EXPECT_EQ(testing_support::ReadHostFile(dir / "work/domva.zip"), bytes);
     } else {
@@ -129,7 +129,7 @@ TEST_F(FtpTransferTest, DownloadIsCheckedAgainstTheChecksumFile) {
       EXPECT_FALSE(fs::exists(dir / "work/domva.zip"));
     }
     EXPECT_EQ(std::distance(fs::directory_iterator(dir / "work"), fs::directory_iterator()),
-              c.ok ? 1 : 0);
+              c.Ok ? 1 : 0);
   }
 }
 
@@ -150,10 +150,10 @@ TEST_F(FtpTransferTest, TlsAsTheEnvironmentChooses) {
   testftp::Server require(dir / "srv", options("require"));
   testftp::Server plain(dir / "srv", options("none"));
   struct Case {
-    const testftp::Server* server;
-    const char* tls;  // nullptr: unset
-    bool caFile;
-    const char* login;  // the login the server logs; nullptr: no connection
+    const testftp::Server* Server;
+    const char* Tls;  // nullptr: unset
+    bool CaFile;
+    const char* Login;  // the login the server logs; nullptr: no connection
   };
   const Case cases[] = {
       {&offer, nullptr, false, "login tls"},
@@ -167,14 +167,14 @@ TEST_F(FtpTransferTest, TlsAsTheEnvironmentChooses) {
       {&plain, "require", true, nullptr},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.tls ? c.tls : "(unset)") + (c.caFile ? " with CA file" : "") +
-                 ", server on " + std::to_string(c.server->port()));
-    UseServer(*c.server);
-    if (c.tls)
-      ::setenv("VFRIS_TLS", c.tls, 1);
+    SCOPED_TRACE(std::string(c.Tls ? c.Tls : "(unset)") + (c.CaFile ? " with CA file" : "") +
+                 ", server on " + std::to_string(c.Server->port()));
+    UseServer(*c.Server);
+    if (c.Tls)
+      ::setenv("VFRIS_TLS", c.Tls, 1);
     else
       ::unsetenv("VFRIS_TLS");
-    if (c.caFile)
+    if (c.CaFile)
       ::setenv("VFRIS_CAFILE", cert.c_str(), 1);
     else
       ::unsetenv("VFRIS_CAFILE");
@@ -182,11 +182,11 @@ TEST_F(FtpTransferTest, TlsAsTheEnvironmentChooses) {
     fs::remove(dir / "work/unzip.exe");
     fs::remove(log);
     const bool ok = FtpDownload("", "unzip.exe");
-    EXPECT_EQ(ok, c.login != nullptr);
+    EXPECT_EQ(ok, c.Login != nullptr);
     if (ok) {
       EXPECT_EQ(testing_support::ReadHostFile(dir / "work/unzip.exe"), "tool");
-      EXPECT_EQ(testing_support::ReadHostFile(log).substr(0, std::string(c.login).size() + 1),
-                std::string(c.login) + "\n");
+      EXPECT_EQ(testing_support::ReadHostFile(log).substr(0, std::string(c.Login).size() + 1),
+                std::string(c.Login) + "\n");
     } else {
       ASSERT_EQ(Waits(), 1u);
       EXPECT_TRUE(PictureShows(0, "Nincs kapcsolat!"));

@@ -78,16 +78,16 @@ TEST_F(ProgramFolderTest, IsProgramFolder) {
   MakeTree({"both/qex.exe", "both/PRG/lune.exe", "prgonly/PRG/lune.exe", "qexonly/QEX.EXE",
             "lune/LUNE.EXE"});
   struct Case {
-    bool sibling;
-    const char* folder;
-    bool ok;
+    bool Sibling;
+    const char* Folder;
+    bool Ok;
   };
   const Case cases[] = {
       {true, "T:\\both", true},      {true, "T:\\both\\", true},  {true, "T:\\prgonly", false},
       {true, "T:\\qexonly", false},  {false, "T:\\lune", true},   {false, "T:\\both", false},
       {false, "T:\\missing", false},
   };
-  for (const Case& c : cases) EXPECT_EQ(IsProgramFolder(c.sibling, c.folder), c.ok) << c.folder;
+  for (const Case& c : cases) EXPECT_EQ(IsProgramFolder(c.Sibling, c.Folder), c.Ok) << c.Folder;
 }
 
 TEST_F(ProgramFolderTest, AskProgramFolderPicksAgainAfterAWrongFolder) {

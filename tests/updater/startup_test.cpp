@@ -24,9 +24,9 @@ namespace {
 
 TEST(ResetLayersTest, EveryLayerComesBackToItsStart) {
   struct Case {
-    const char* module;
-    std::function<void()> change;
-    std::function<bool()> atStart;
+    const char* Module;
+    std::function<void()> Change;
+    std::function<bool()> AtStart;
   };
   const Case cases[] = {
       {"platform screen", [] { platform::SetTextWindow(5, 6, 10, 12); },
@@ -50,12 +50,12 @@ TEST(ResetLayersTest, EveryLayerComesBackToItsStart) {
   };
   ResetLayers();
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.module);
-    ASSERT_TRUE(c.atStart());
-    c.change();
-    ASSERT_FALSE(c.atStart()) << "the change did not take";
+    SCOPED_TRACE(c.Module);
+    ASSERT_TRUE(c.AtStart());
+    c.Change();
+    ASSERT_FALSE(c.AtStart()) << "the change did not take";
     ResetLayers();
-    EXPECT_TRUE(c.atStart());
+    EXPECT_TRUE(c.AtStart());
   }
 }
 

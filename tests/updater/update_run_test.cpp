@@ -16,9 +16,9 @@ using namespace text::literals;
 TEST(ProgramNameTest, ClientIdAndFolders) {
   StartSuiteYear();
   struct Case {
-    const char* file;
-    const char* clientId;
-    const char* remote;
+    const char* File;
+    const char* ClientId;
+    const char* Remote;
   } cases[] = {
       {"C:\\PRG\\vfris1234.exe", "1234", "ugy26/1234"},
       {"C:\\PRG\\vfris 1234 (2).exe", "1234", "ugy26/1234"},  // a browser's second copy
@@ -34,8 +34,8 @@ TEST(ProgramNameTest, ClientIdAndFolders) {
       {"C:\\PRG\\vfrisAB.zip.zip", "AB.zip", "ugy26/AB.zip"},  // the extension's first occurrence
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(ClientIdOf(c.file), c.clientId) << c.file;
-    EXPECT_EQ(RemoteFolderFor(ClientIdOf(c.file)), c.remote) << c.file;
+    EXPECT_EQ(ClientIdOf(c.File), c.ClientId) << c.File;
+    EXPECT_EQ(RemoteFolderFor(ClientIdOf(c.File)), c.Remote) << c.File;
   }
   EXPECT_EQ(ProgramFolderOf("C:\\PRG\\vfris.exe"), "C:\\PRG");
   EXPECT_EQ(ProgramFolderOf("C:\\vfris.exe"), "C:\\");
@@ -166,9 +166,9 @@ TEST_F(UpdateRunTest, ChecksumsDecideWhatIsUnpackedAndStarted) {
   const std::string tool = digestOf(dir / "srv/letolt/unzip.exe");
   const std::string wrong = platform::Sha256Hex("something else");
   struct Case {
-    const char* what;
-    std::string archiveDigest, toolDigest;
-    bool unzipRuns, updateStarts;
+    const char* What;
+    std::string ArchiveDigest, ToolDigest;
+    bool UnzipRuns, UpdateStarts;
   };
   const Case cases[] = {
       {"both match", archive, tool, true, true},
@@ -178,19 +178,19 @@ TEST_F(UpdateRunTest, ChecksumsDecideWhatIsUnpackedAndStarted) {
   testftp::Server server(dir / "srv");
   UseServer(server);
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    testing_support::WriteHostFile(archiveSum, c.archiveDigest + "  domva.zip\n");
-    testing_support::WriteHostFile(toolSum, c.toolDigest + "  unzip.exe\n");
+    SCOPED_TRACE(c.What);
+    testing_support::WriteHostFile(archiveSum, c.ArchiveDigest + "  domva.zip\n");
+    testing_support::WriteHostFile(toolSum, c.ToolDigest + "  unzip.exe\n");
     fs::remove(dir / "unzip.ran");
     fs::remove(dir / "frissit.ran");
     time->answers = {"i"};
     time->pictures.clear();
     UpdateRun(ProgramFile("vfris"));
-    EXPECT_EQ(fs::exists(dir / "unzip.ran"), c.unzipRuns);
-    EXPECT_EQ(fs::exists(dir / "frissit.ran"), c.updateStarts);
-    EXPECT_EQ(fs::exists(Work() / "lunemind.zip"), c.updateStarts);  // nothing unpacked
+    EXPECT_EQ(fs::exists(dir / "unzip.ran"), c.UnzipRuns);
+    EXPECT_EQ(fs::exists(dir / "frissit.ran"), c.UpdateStarts);
+    EXPECT_EQ(fs::exists(Work() / "lunemind.zip"), c.UpdateStarts);  // nothing unpacked
     EXPECT_FALSE(fs::exists(Work() / "domva.zip"));
-    if (c.updateStarts) {
+    if (c.UpdateStarts) {
       EXPECT_EQ(Waits(), 1u);  // the question only
     } else {
       ASSERT_EQ(Waits(), 3u);
@@ -215,21 +215,21 @@ TEST_F(UpdateRunTest, DrawProgramScreenFramesAndBoxes) {
   auto at = [](int x, int y) { return platform::CellChar(platform::CellAt(y, x)); };
   auto attrAt = [](int x, int y) { return platform::CellAttr(platform::CellAt(y, x)); };
   struct Case {
-    int style;
-    uint8_t topLeft, top;
+    int Style;
+    uint8_t TopLeft, Top;
   } cases[] = {{1, 218, 196}, {2, 201, 205}, {3, 201, 205}, {4, ' ', ' '}, {5, 176, 176},
                {6, 201, 205}, {0, 201, 205}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.style);
+    SCOPED_TRACE(c.Style);
     console::SetTextWindow(1, 1, 80, 25);
     console::SetTextAttr(0x1E);
-    DrawProgramScreen(0, 0, 0, 0, c.style, 0);
+    DrawProgramScreen(0, 0, 0, 0, c.Style, 0);
     EXPECT_EQ(at(1, 2), 201);                     // the background's double frame
     EXPECT_EQ(at(80, 24), 188);
     EXPECT_EQ(at(2, 3), 176);                     // shaded inside, light grey on black
     EXPECT_EQ(attrAt(2, 3), 0x07);
-    EXPECT_EQ(at(10, 6), c.topLeft);              // the default box
-    EXPECT_EQ(at(40, 6), c.top);
+    EXPECT_EQ(at(10, 6), c.TopLeft);              // the default box
+    EXPECT_EQ(at(40, 6), c.Top);
     EXPECT_EQ(at(40, 12), ' ');
     EXPECT_EQ(attrAt(40, 12), 0x1E);
     EXPECT_EQ(console::ToScreenColumn(1), 11);
