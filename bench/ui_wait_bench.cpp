@@ -150,7 +150,7 @@ int main(int argc, char** argv) {
   const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
   struct Row {
     const char* Name;
-    Way Way;
+    Way Waiting;
     double Cpu = 0, Wall = 0;
     int Idle = 0;
   } rows[] = {
@@ -160,7 +160,7 @@ int main(int argc, char** argv) {
       {"1 ms sleep polling", Way::kSleepPolling},
   };
   for (Row& r : rows) {
-    if (!Measure(r.Way, seconds, r.Cpu, r.Wall, r.Idle)) {
+    if (!Measure(r.Waiting, seconds, r.Cpu, r.Wall, r.Idle)) {
       std::fprintf(stderr, "%s: measurement failed\n", r.Name);
       return 1;
     }
@@ -170,7 +170,7 @@ int main(int argc, char** argv) {
   for (const Row& r : rows)
     std::printf("%-32s cpu %8.4f s  wall %6.2f s  %7.3f %% of a core  %6.3f x polling%s\n", r.Name,
                 r.Cpu, r.Wall, 100.0 * r.Cpu / r.Wall, base > 0 ? r.Cpu / base : 0.0,
-                r.Way == Way::kReadKeyIdleHook ? (" (" + std::to_string(r.Idle) + " idle calls)").c_str()
+                r.Waiting == Way::kReadKeyIdleHook ? (" (" + std::to_string(r.Idle) + " idle calls)").c_str()
                                                : "");
   return 0;
 }

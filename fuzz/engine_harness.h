@@ -21,7 +21,7 @@
 namespace fuzzharness {
 
 struct Stopped {
-  int code;
+  int Code;
 };
 
 // The toolkit's host on the headless screen, whose stop throws Stopped; the

@@ -19,11 +19,11 @@ class CheckedOpenTest : public EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    testHost->onStop = [](int code) { throw Stopped{code}; };
+    testHost->OnStop = [](int code) { throw Stopped{code}; };
     AnswerBoxes();
   }
   void TearDown() override {
-    testHost->onStop = nullptr;
+    testHost->OnStop = nullptr;
     settings::SetProgramFileList(std::nullopt);
     EngineTest::TearDown();
   }

@@ -54,7 +54,7 @@ Bytes RecordOf(int32_t id) {
 // "A id slot" when an add is finished, "d id" before a deletion starts and
 // "D id" when it is finished.
 int Writer(int out, int32_t firstId, unsigned seed) {
-  testHost->onStop = [](int) { _exit(42); };
+  testHost->OnStop = [](int) { _exit(42); };
   DataFile d;
   IndexFile ix;
   OpenDataFile(d, "KRASH.dat", kRecLen);

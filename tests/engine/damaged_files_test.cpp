@@ -212,7 +212,7 @@ TEST_F(DamagedFilesTest, EveryOperationEndsInTimeWithoutCrash) {
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = Station([] {
       alarm(1);  // a hang ends the child with SIGALRM
-      testHost->onStop = [](int) { _exit(kStopped); };
+      testHost->OnStop = [](int) { _exit(kStopped); };
       Exercise();
       return 0;
     });

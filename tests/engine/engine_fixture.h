@@ -147,24 +147,24 @@ class EngineTest : public ::testing::Test {
 
 // Pipes between a test and its child station: one byte at a time.
 struct Channel {
-  int toChild[2] = {-1, -1};
-  int toParent[2] = {-1, -1};
+  int ToChild[2] = {-1, -1};
+  int ToParent[2] = {-1, -1};
   Channel() {
-    if (pipe(toChild) != 0 || pipe(toParent) != 0) abort();
+    if (pipe(ToChild) != 0 || pipe(ToParent) != 0) abort();
   }
   ~Channel() {
-    for (int fd : {toChild[0], toChild[1], toParent[0], toParent[1]})
+    for (int fd : {ToChild[0], ToChild[1], ToParent[0], ToParent[1]})
       if (fd >= 0) close(fd);
   }
-  void TellChild(char c) { (void)!write(toChild[1], &c, 1); }
-  void TellParent(char c) { (void)!write(toParent[1], &c, 1); }
+  void TellChild(char c) { (void)!write(ToChild[1], &c, 1); }
+  void TellParent(char c) { (void)!write(ToParent[1], &c, 1); }
   char FromParent() {
     char c = 0;
-    return read(toChild[0], &c, 1) == 1 ? c : 0;
+    return read(ToChild[0], &c, 1) == 1 ? c : 0;
   }
   char FromChild() {
     char c = 0;
-    return read(toParent[0], &c, 1) == 1 ? c : 0;
+    return read(ToParent[0], &c, 1) == 1 ? c : 0;
   }
 };
 

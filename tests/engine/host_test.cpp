@@ -62,7 +62,7 @@ TEST_F(HostTest, HotKeyDuringATransactionWaitDoesNotRunInsideTheEngine) {
     ADD_FAILURE() << "the transaction wait waits for a key";
     term->ScriptBytes("\x1b");
   };
-  testHost->onPoll = [] {
+  testHost->OnPoll = [] {
     ++polls;
     if (polls == 3) term->ScriptEvent(F2());
     if (polls == 8) EndTransaction(*holder);  // the other station ends
@@ -72,7 +72,7 @@ TEST_F(HostTest, HotKeyDuringATransactionWaitDoesNotRunInsideTheEngine) {
   EXPECT_GE(polls, 8);
   EXPECT_FALSE(platform::KeyWaiting());  // taken and dropped, as other keys are
   EndTransaction(mine);
-  testHost->onPoll = nullptr;
+  testHost->OnPoll = nullptr;
   ui::BeforeWaitHook = nullptr;
 
   // Outside the engine the same key runs its procedure.

@@ -70,7 +70,7 @@ int Apply(const std::vector<Step>& steps, IndexFile& ix) {
 // Another station (a process with its own open file) doing the steps.
 int OtherStation(const std::vector<Step>& steps) {
   const pid_t pid = Station([&steps] {
-    testHost->onStop = [](int code) { _exit(100 + code % 100); };
+    testHost->OnStop = [](int code) { _exit(100 + code % 100); };
     IndexFile theirs;
     OpenIndex(theirs, kFile, kKeyLen, false);
     if (!OpOk) return 99;

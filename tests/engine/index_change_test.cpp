@@ -13,15 +13,15 @@ TEST_F(IndexFileTest, ThirtyThirdKeySplitsTheFullRoot) {
   IndexFile ix;
   MakeIndex(ix, "VAGAS.IDX", 4, false);
   AddRange(ix, 1, 32);
-  EXPECT_EQ(ReadPage("VAGAS.IDX", 4, 1).count, 32);
+  EXPECT_EQ(ReadPage("VAGAS.IDX", 4, 1).Count, 32);
   EXPECT_EQ(ix.RootPage, 1);
   AddRange(ix, 33, 33);
   EXPECT_EQ(ix.RootPage, 3);
   const DiskPage root = ReadPage("VAGAS.IDX", 4, 3);
-  ASSERT_EQ(root.count, 1);
-  EXPECT_EQ(root.items[0].key, NumKey(17, 3));
-  EXPECT_EQ(root.left, 1);
-  EXPECT_EQ(root.items[0].right, 2);
+  ASSERT_EQ(root.Count, 1);
+  EXPECT_EQ(root.Items[0].Key, NumKey(17, 3));
+  EXPECT_EQ(root.Left, 1);
+  EXPECT_EQ(root.Items[0].Right, 2);
   EXPECT_EQ(Keys(ReadPage("VAGAS.IDX", 4, 1)), Range(1, 16));
   EXPECT_EQ(Keys(ReadPage("VAGAS.IDX", 4, 2)), Range(18, 33));
   EXPECT_TRUE(TreeSound(ix));
@@ -43,10 +43,10 @@ TEST_F(IndexFileTest, SplitMiddleByInsertPosition) {
     AddRange(ix, 10, 320, 10);
     AddNumbers(ix, {c.Inserted});
     const DiskPage root = ReadPage("KOZEP.IDX", 4, ix.RootPage);
-    ASSERT_EQ(root.count, 1);
-    EXPECT_EQ(root.items[0].key, NumKey(c.Middle, 3));
-    EXPECT_EQ(ReadPage("KOZEP.IDX", 4, 1).count, 16);
-    EXPECT_EQ(ReadPage("KOZEP.IDX", 4, 2).count, 16);
+    ASSERT_EQ(root.Count, 1);
+    EXPECT_EQ(root.Items[0].Key, NumKey(c.Middle, 3));
+    EXPECT_EQ(ReadPage("KOZEP.IDX", 4, 1).Count, 16);
+    EXPECT_EQ(ReadPage("KOZEP.IDX", 4, 2).Count, 16);
     EXPECT_TRUE(TreeSound(ix));
     CloseIndex(ix);
   }
@@ -83,14 +83,14 @@ TEST_F(IndexFileTest, BorrowAndMergeCounts) {
     const DiskPage p2 = ReadPage("ALAK.IDX", 4, 2);
     if (c.RootKey == 0) {
       EXPECT_EQ(ix.RootPage, 1);
-      EXPECT_EQ(p1.count, 32);
+      EXPECT_EQ(p1.Count, 32);
     } else {
       EXPECT_EQ(ix.RootPage, 3);
       const DiskPage root = ReadPage("ALAK.IDX", 4, 3);
-      ASSERT_EQ(root.count, 1);
-      EXPECT_EQ(root.items[0].key, NumKey(c.RootKey, 3));
-      EXPECT_EQ(p1.count, c.PageCounts[0]);
-      EXPECT_EQ(p2.count, c.PageCounts[1]);
+      ASSERT_EQ(root.Count, 1);
+      EXPECT_EQ(root.Items[0].Key, NumKey(c.RootKey, 3));
+      EXPECT_EQ(p1.Count, c.PageCounts[0]);
+      EXPECT_EQ(p2.Count, c.PageCounts[1]);
     }
     EXPECT_EQ(CheckIndex(ix).FreePages, c.FreePages);
     CloseIndex(ix);
@@ -122,8 +122,8 @@ TEST_F(IndexFileTest, DeletingFromAnInnerPageTakesThePredecessor) {
   Delete(ix, 170);
   const DiskPage root = ReadPage("BELSO.IDX", 4, ix.RootPage);
   // 160 went up; the left page fell to 15 and borrowed one from the right.
-  ASSERT_EQ(root.count, 1);
-  EXPECT_EQ(root.items[0].key, NumKey(180, 3));
+  ASSERT_EQ(root.Count, 1);
+  EXPECT_EQ(root.Items[0].Key, NumKey(180, 3));
   EXPECT_TRUE(TreeSound(ix));
   std::string k = NumKey(170, 3);
   int32_t ref = 0;

@@ -28,10 +28,10 @@ class IndexDamageTest : public EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    testHost->onStop = [](int code) { throw Stopped{code}; };
+    testHost->OnStop = [](int code) { throw Stopped{code}; };
   }
   void TearDown() override {
-    testHost->onStop = nullptr;
+    testHost->OnStop = nullptr;
     ForgetCachedPages();
     EngineTest::TearDown();
   }

@@ -17,7 +17,7 @@ constexpr int kKeys = 1500;
 // A fatal report in a station ends it at once with a code of its own
 // rather than waiting for a key on the headless screen.
 void StopStationOnReport() {
-  testHost->onStop = [](int code) {
+  testHost->OnStop = [](int code) {
     std::fprintf(stderr, "station %d stopped by a fatal report, code %d\n", getpid(), code);
     _exit(code == 0 ? 110 : 100 + code % 100);
   };

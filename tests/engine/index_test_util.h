@@ -69,28 +69,28 @@ class IndexFileTest : public EngineTest {
   // The page as stored: count, left child, and (key, reference, right
   // child) per item.
   struct DiskItem {
-    std::string key;
-    int32_t ref;
-    int32_t right;
+    std::string Key;
+    int32_t Ref;
+    int32_t Right;
   };
   struct DiskPage {
-    int count;
-    int32_t left;
-    std::vector<DiskItem> items;
+    int Count;
+    int32_t Left;
+    std::vector<DiskItem> Items;
   };
   DiskPage ReadPage(const std::string& file, int keyLength, int n) {
     const Bytes b = Slot(file, IndexRecLen(keyLength), n);
     DiskPage p{-1, 0, {}};
     if (b.empty()) return p;
-    p.count = b[0];
-    p.left = Get32(b, 1);
+    p.Count = b[0];
+    p.Left = Get32(b, 1);
     // A freed page holds the free chain's link where the count was, and its
     // items are whatever the page last held: key lengths are cut to the
     // slot's room.
-    for (int i = 0; i < p.count && i < 32; ++i) {
+    for (int i = 0; i < p.Count && i < 32; ++i) {
       const size_t at = 5 + static_cast<size_t>(i) * (keyLength + 9);
       const size_t length = std::min<size_t>(b[at + 8], static_cast<size_t>(keyLength));
-      p.items.push_back({std::string(b.begin() + static_cast<long>(at + 9),
+      p.Items.push_back({std::string(b.begin() + static_cast<long>(at + 9),
                                      b.begin() + static_cast<long>(at + 9 + length)),
                          Get32(b, at), Get32(b, at + 4)});
     }
@@ -98,7 +98,7 @@ class IndexFileTest : public EngineTest {
   }
   std::vector<std::string> Keys(const DiskPage& p) {
     std::vector<std::string> k;
-    for (const DiskItem& i : p.items) k.push_back(i.key);
+    for (const DiskItem& i : p.Items) k.push_back(i.Key);
     return k;
   }
   // Keys with these numbers, each with reference number + 1000.

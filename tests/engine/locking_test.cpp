@@ -36,7 +36,7 @@ class LockingTest : public EngineTest {
   void HookPolls(std::function<void(int)> fn) {
     polls = 0;
     onPoll = std::move(fn);
-    testHost->onPoll = [] { onPoll(++polls); };
+    testHost->OnPoll = [] { onPoll(++polls); };
   }
 };
 

@@ -113,7 +113,7 @@ int RunStation(int station, int ops, const std::string& logPath, const char* fai
   FILE* fail = std::fopen(failPath, "a");
   if (!log || !fail) return 99;
   faultsFile = fail;
-  testHost->onStop = [](int code) {
+  testHost->OnStop = [](int code) {
     std::fprintf(faultsFile, "engine stop %d in %s\n", code, currentOp);
     std::fflush(faultsFile);
     _exit(code == 0 ? 97 : code);

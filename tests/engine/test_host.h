@@ -27,8 +27,8 @@ namespace engine::testing {
 
 class TestHost : public ToolkitHost {
  public:
-  std::function<void(int code)> onStop;
-  std::function<void()> onPoll;
+  std::function<void(int code)> OnStop;
+  std::function<void()> OnPoll;
 
   void Notice(std::string_view text) override {
     if (Unscripted("a notice", text)) return;
@@ -39,10 +39,10 @@ class TestHost : public ToolkitHost {
     return ToolkitHost::Ask(text, buttons);
   }
   void WaitPolled() override {
-    if (onPoll) onPoll();
+    if (OnPoll) OnPoll();
   }
   void FatalReport(std::string_view lines, bool keyWaitingOnly) override {
-    if (onStop) return;
+    if (OnStop) return;
     if (Unscripted("the fatal report", lines)) {
       platform::SetExitReport(platform::Cp852ToUtf8(lines).c_str());
       return;
@@ -50,7 +50,7 @@ class TestHost : public ToolkitHost {
     ToolkitHost::FatalReport(lines, keyWaitingOnly);
   }
   [[noreturn]] void Stop(int code) override {
-    if (onStop) onStop(code);
+    if (OnStop) OnStop(code);
     ToolkitHost::Stop(code);
   }
 

@@ -51,7 +51,7 @@ class BrowserTest : public NetDriveTest {
     // (instead of waiting for ever); what is left is dropped afterwards.
     for (int i = 0; i < 6; ++i) time->At(50, kEscKey);
     std::string result = BrowseFiles(start, stayInside, wanted, names, exts, 5, 2, 75, 24);
-    time->scheduled.clear();
+    time->Scheduled.clear();
     return result;
   }
   std::string AllShown() const {

@@ -342,7 +342,7 @@ TEST_F(DeleteTest, DeleteFolderTreeAroundPrefixNames) {
     shownScreens.clear();
     Answer();  // also where no dialog is expected: a wrong one fails, not waits
     EXPECT_EQ(DeleteFolderTree(c.Folder), c.Message.empty()) << c.Folder;
-    time->scheduled.clear();
+    time->Scheduled.clear();
     if (c.Message.empty()) {
       EXPECT_FALSE(HostExists(c.HostFile)) << c.Folder;
       EXPECT_TRUE(shownScreens.empty()) << c.Folder << ": no dialog expected";

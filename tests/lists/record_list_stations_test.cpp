@@ -46,7 +46,7 @@ void CheckedFormat(std::string& line, int lineNo, int16_t& fc, void* item, int32
 // The other station: deletes and adds records a few keys around the
 // highlighted one until it is told to stop. Returns its failures.
 int ChangeAround(Shared& shared, bool duplicates) {
-  engine::testing::testHost->onStop = [](int code) {
+  engine::testing::testHost->OnStop = [](int code) {
     std::fprintf(stderr, "changing station stopped by a fatal report, code %d\n", code);
     std::FILE* log = std::fopen("DAVADAR.ERR", "r");
     char line[300];

@@ -24,10 +24,10 @@ class TempFolderTest : public DriveTest {
       setenv("TMPDIR", tmpdir, 1);
     else
       unsetenv("TMPDIR");
-    const long long start = time->nowMs;
+    const long long start = time->NowMs;
     const auto before = Screen();
     std::string folder = GetTempFolder();
-    took = time->nowMs - start;
+    took = time->NowMs - start;
     EXPECT_EQ(Screen(), before) << "the screen was not put back";
     return folder;
   }

@@ -24,18 +24,18 @@ class GuardedTime : public ui::testing::FakeTime {
  public:
   using FakeTime::FakeTime;
   bool WaitForInput(int ms) override {
-    if (scheduled.empty() && !platform::KeyStrokeReady() && !platform::MouseEventWaiting() &&
-        ++starved > 50) {
-      if (!reported) ADD_FAILURE() << "the screen waits for more keys than the test typed";
-      reported = true;
-      starved = 0;
+    if (Scheduled.empty() && !platform::KeyStrokeReady() && !platform::MouseEventWaiting() &&
+        ++Starved > 50) {
+      if (!Reported) ADD_FAILURE() << "the screen waits for more keys than the test typed";
+      Reported = true;
+      Starved = 0;
       At(0, ui::testing::Char(27));
       At(0, ui::testing::Char(13));
     }
     return FakeTime::WaitForInput(ms);
   }
-  int starved = 0;
-  bool reported = false;
+  int Starved = 0;
+  bool Reported = false;
 };
 
 // The terminal's event for a key code.

@@ -345,7 +345,7 @@ TEST_F(FieldEditorTest, CopyShowsTheTextOnlyWhenTheClipboardTookIt) {
   EXPECT_EQ(clipboard->Text, "ÁRVÍZ");
   EXPECT_NE(notice.find("V\xA0g\xA2lap tartalma:"), std::string::npos) << notice;
   EXPECT_NE(notice.find("\xB5RV\xD6Z"), std::string::npos) << notice;
-  EXPECT_FALSE(guard->reported);
+  EXPECT_FALSE(guard->Reported);
 
   // Failure: no notice, so the first Enter already ends the field.
   clipboard->Fail = true;

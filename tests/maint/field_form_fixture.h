@@ -86,7 +86,7 @@ class FieldFormTest : public MaintTest {
     before = work;
     uint8_t key = 0;
     RunFieldForm(mode, c->Fields, before, work, accept, cancel, key, hook);
-    EXPECT_FALSE(guard->reported);
+    EXPECT_FALSE(guard->Reported);
     return key;
   }
 
@@ -108,9 +108,9 @@ class FieldFormTest : public MaintTest {
 
   // The hook that records (event, field number, key).
   struct Seen_ {
-    int16_t event;
-    int field;
-    uint8_t key;
+    int16_t Event;
+    int Field;
+    uint8_t Key;
   };
   static inline std::vector<Seen_> Events;
   static void Recorder(uint8_t, int16_t event, FieldDef*& current, const ui::KeySet&,

@@ -93,7 +93,7 @@ TEST_F(FieldFormTest, OptionOneEditsReadOnlyFieldsWithoutTheMandatoryCheck) {
   EXPECT_FALSE(Seen("Hiányos!"));
   // Event -1 only: no store or cancel event under option 1.
   ASSERT_EQ(Events.size(), 1u);
-  EXPECT_EQ(Events[0].event, -1);
+  EXPECT_EQ(Events[0].Event, -1);
 }
 
 TEST_F(FieldFormTest, AFormOfReadOnlyFieldsIsOnlyShown) {
@@ -194,7 +194,7 @@ TEST_F(FieldFormTest, TheHookSeesItsEventsAndDoesItsFieldsInput) {
     for (uint8_t key : t.Keys) Keys({key});
     EXPECT_EQ(Run(c, 1, {}, {}, Recorder), t.End);
     std::vector<int16_t> seen;
-    for (const auto& e : Events) seen.push_back(e.event);
+    for (const auto& e : Events) seen.push_back(e.Event);
     EXPECT_EQ(seen, t.Events);
     CloseForm(state);
     CloseAll();

@@ -18,17 +18,17 @@ namespace k = console::keys;
 // What the change procedure saw: the focused field's label at every
 // code 99, and every call as "code:text".
 struct Seen {
-  std::vector<std::string> focusAtExit;
-  std::vector<std::string> calls;
-  int keepOpen = 0;  // code 99 calls to answer with key 0
+  std::vector<std::string> FocusAtExit;
+  std::vector<std::string> Calls;
+  int KeepOpen = 0;  // code 99 calls to answer with key 0
 } seen;
 
 void Record(Form& form, int code, std::string& t, uint8_t& key) {
-  seen.calls.push_back(std::to_string(code) + ":" + t);
+  seen.Calls.push_back(std::to_string(code) + ":" + t);
   if (code == 99) {
-    seen.focusAtExit.push_back(form.CurrentField ? form.CurrentField->Label : "-");
-    if (seen.keepOpen > 0) {
-      --seen.keepOpen;
+    seen.FocusAtExit.push_back(form.CurrentField ? form.CurrentField->Label : "-");
+    if (seen.KeepOpen > 0) {
+      --seen.KeepOpen;
       key = 0;
     }
   }
@@ -60,8 +60,8 @@ void GroupedForm(Form& f) {
 
 TEST_F(FormRunTest, FocusMovesByTheRulesOfGroups) {
   struct Case {
-    std::vector<uint8_t> keys;
-    std::string focus;
+    std::vector<uint8_t> Keys;
+    std::string Focus;
   } cases[] = {
       {{}, "c1"},                                   // the first tab stop
       {{k::kTab}, "nev"},                           // a run of one group is one stop
@@ -78,11 +78,11 @@ TEST_F(FormRunTest, FocusMovesByTheRulesOfGroups) {
     seen = Seen{};
     Form form("Teszt", 10, 5, 70, 20, "", Record);
     GroupedForm(form);
-    for (uint8_t key : c.keys) Keys({key});
+    for (uint8_t key : c.Keys) Keys({key});
     Keys({k::kF10});
     EXPECT_EQ(form.RunForm(), k::kF10);
-    ASSERT_EQ(seen.focusAtExit.size(), 1u);
-    EXPECT_EQ(seen.focusAtExit[0], c.focus) << ::testing::PrintToString(c.keys);
+    ASSERT_EQ(seen.FocusAtExit.size(), 1u);
+    EXPECT_EQ(seen.FocusAtExit[0], c.Focus) << ::testing::PrintToString(c.Keys);
   }
 }
 
@@ -103,7 +103,7 @@ TEST_F(FormRunTest, SwitchedOffFieldsAndUnselectedRadiosAreSkipped) {
   // Enter skips the radio buttons that are not selected too.
   Keys({k::kEnter, k::kEnter, k::kF10});
   form.RunForm();
-  EXPECT_EQ(seen.focusAtExit, (std::vector<std::string>{"r2", "c", "c"}));
+  EXPECT_EQ(seen.FocusAtExit, (std::vector<std::string>{"r2", "c", "c"}));
 }
 
 TEST_F(FormRunTest, TabPastTheLastFieldReachesTheDefaultButtonAndEnterSaves) {
@@ -117,7 +117,7 @@ TEST_F(FormRunTest, TabPastTheLastFieldReachesTheDefaultButtonAndEnterSaves) {
     // Space ticks the box; Tab, Tab reach the button, where Enter is F10.
     Keys({' ', k::kTab, k::kTab, k::kEnter});
     EXPECT_EQ(form.RunForm(), k::kF10);
-    EXPECT_EQ(seen.focusAtExit, (std::vector<std::string>{"-"}));
+    EXPECT_EQ(seen.FocusAtExit, (std::vector<std::string>{"-"}));
   }
   const std::string file = ReadHost("/PRG/prog.res");
   EXPECT_NE(file.find("*DEMO\r\nhang=1\r\nnev=Anna      \r\n"), std::string::npos) << file;
@@ -129,7 +129,7 @@ TEST_F(FormRunTest, EnterOnTheLastFieldEndsAFormWithoutDefaultButton) {
   form.AddCheckBox("b", 0, 0, 2, 2, "b", 0);
   Keys({k::kEnter, k::kEnter});
   EXPECT_EQ(form.RunForm(), k::kF10);
-  EXPECT_EQ(seen.focusAtExit, (std::vector<std::string>{"b"}));
+  EXPECT_EQ(seen.FocusAtExit, (std::vector<std::string>{"b"}));
 }
 
 TEST_F(FormRunTest, EscInAFieldRestoresItAndASecondEscWritesNothing) {
@@ -146,15 +146,15 @@ TEST_F(FormRunTest, EscInAFieldRestoresItAndASecondEscWritesNothing) {
   EXPECT_EQ(Row(kTop, kLeft + 1, kLeft + 10), "Béla      "_cp);
   EXPECT_EQ(form.FieldText("nev"), "Béla      "_cp);
   EXPECT_EQ(ReadHost("/PRG/prog.res"), before);
-  EXPECT_TRUE(seen.focusAtExit.empty());  // Esc does not ask the change procedure
+  EXPECT_TRUE(seen.FocusAtExit.empty());  // Esc does not ask the change procedure
 }
 
 TEST_F(FormRunTest, LettersAndDigitsStartEditingByKind) {
   struct Case {
-    char kind;
-    std::string typed;
-    uint8_t result;
-    std::string text;
+    char Kind;
+    std::string Typed;
+    uint8_t Result;
+    std::string Text;
   } cases[] = {
       {'C', "xy", k::kF10, "xy    "},    // a letter replaces the text, as typed
       {'C', "7", k::kF10, "7     "},
@@ -164,14 +164,14 @@ TEST_F(FormRunTest, LettersAndDigitsStartEditingByKind) {
   };
   for (const Case& c : cases) {
     Form form("Teszt", 10, 5, 70, 20, "", nullptr);
-    form.AddField("f", 0, 0, 2, 1, c.kind, 6, "", kNoChoices, false, kNoKeys, "123456", 0);
+    form.AddField("f", 0, 0, 2, 1, c.Kind, 6, "", kNoChoices, false, kNoKeys, "123456", 0);
     form.AddFormButton(5, 14, " Quit ", 'Q');
-    Type(c.typed);
+    Type(c.Typed);
     Keys({k::kEnter});
     Keys({k::kF10});
-    EXPECT_EQ(form.RunForm(), c.result) << c.kind << c.typed;
-    EXPECT_EQ(form.FieldText("f"), c.text) << c.kind << c.typed;
-    ui_.time->scheduled.clear();
+    EXPECT_EQ(form.RunForm(), c.Result) << c.Kind << c.Typed;
+    EXPECT_EQ(form.FieldText("f"), c.Text) << c.Kind << c.Typed;
+    ui_.time->Scheduled.clear();
     platform::ResetKeyboard();
   }
 }
@@ -191,18 +191,18 @@ TEST_F(FormRunTest, SpaceTogglesCheckBoxesAndSelectsRadios) {
   EXPECT_EQ(form.FieldValue("r3"), 0);
   EXPECT_EQ(Row(kTop + 1, kLeft + 1, kLeft + 3), "( )");
   EXPECT_EQ(Row(kTop + 2, kLeft + 1, kLeft + 3), "(X)");
-  EXPECT_EQ(seen.calls, (std::vector<std::string>{"-1:", "1:Hang", "1:"s + "Kettő"_cp, "99:"}));
+  EXPECT_EQ(seen.Calls, (std::vector<std::string>{"-1:", "1:Hang", "1:"s + "Kettő"_cp, "99:"}));
 }
 
 TEST_F(FormRunTest, ChangeProcedureCanKeepTheFormOpen) {
   Form form("Teszt", 10, 5, 70, 20, "", Record);
   form.AddCheckBox("cb", 0, 0, 2, 1, "Hang", 0);
-  seen.keepOpen = 1;
+  seen.KeepOpen = 1;
   Keys({k::kF10, ' ', k::kF10});
   EXPECT_EQ(form.RunForm(), k::kF10);
   // The box was ticked between the two F10: the form ran on.
   EXPECT_EQ(form.FieldValue("cb"), 1);
-  EXPECT_EQ(seen.focusAtExit.size(), 2u);
+  EXPECT_EQ(seen.FocusAtExit.size(), 2u);
 }
 
 TEST_F(FormRunTest, NothingToRun) {
@@ -211,7 +211,7 @@ TEST_F(FormRunTest, NothingToRun) {
     form.AddLabel(2, 1, "Csak felirat");
     form.AddHLine(1, 2, 20);
     EXPECT_EQ(form.RunForm(), k::kEsc);
-    EXPECT_TRUE(seen.calls.empty());
+    EXPECT_TRUE(seen.Calls.empty());
     EXPECT_FALSE(form.IsOpen() && form.Background);  // never drawn
   }
   // Fields that are all switched off and no buttons: a notice, then Esc.
@@ -334,7 +334,7 @@ TEST_F(FormDrawTest, DropDownOpensByDownAndByAClickOnItsMarker) {
     EXPECT_EQ(form.RunForm(), k::kF10);
     EXPECT_EQ(form.FieldValue("szin"), 3) << byMouse;
     EXPECT_EQ(Row(kTop + 2, kLeft + 1, kLeft + 6), "Kék   "_cp) << byMouse;
-    EXPECT_EQ(seen.focusAtExit.back(), "cb2");  // Enter after the choice went on
+    EXPECT_EQ(seen.FocusAtExit.back(), "cb2");  // Enter after the choice went on
   }
 }
 
@@ -352,7 +352,7 @@ TEST_F(FormDrawTest, AClickFocusesAFieldAndTicksABox) {
   EXPECT_EQ(form.RunForm(), k::kF10);
   EXPECT_EQ(form.FieldValue("a"), 0);
   EXPECT_EQ(form.FieldValue("b"), 1);
-  EXPECT_EQ(seen.focusAtExit, (std::vector<std::string>{"nev"}));
+  EXPECT_EQ(seen.FocusAtExit, (std::vector<std::string>{"nev"}));
 }
 
 TEST_F(FormDrawTest, AClickOnAButtonEndsTheFormWithItsKey) {
@@ -397,7 +397,7 @@ TEST_F(FormEditTest, ANumberWithDecimalsTypedIsTheNumberShownAndSaved) {
     EXPECT_EQ(form.RunForm(), k::kF10);
     EXPECT_EQ(form.FieldValue("keret"), 1234.56);
     EXPECT_EQ(Row(kTop, kLeft + 1, kLeft + 10), "  1.234,56");
-    EXPECT_EQ(seen.calls[1], "1:00123456");  // the change procedure sees the edit text
+    EXPECT_EQ(seen.Calls[1], "1:00123456");  // the change procedure sees the edit text
   }
   EXPECT_NE(ReadHost("/PRG/prog.res").find("keret=1234.56\r\n"), std::string::npos);
   Form again("Összeg"_cp, 10, 5, 70, 20, "DEMO", nullptr);
@@ -442,7 +442,7 @@ TEST_F(FormEditTest, AChoiceThatMustBeOneOfTheList) {
   ui::SetIdleHook(nullptr, 0);
   EXPECT_TRUE(listShown);
   EXPECT_EQ(form.FieldValue("szin"), 3);
-  EXPECT_EQ(seen.focusAtExit, (std::vector<std::string>{"cb"}));
+  EXPECT_EQ(seen.FocusAtExit, (std::vector<std::string>{"cb"}));
 }
 
 // A click on another field while a text is edited keeps the text and goes to
@@ -459,7 +459,7 @@ TEST_F(FormEditTest, AClickOutOfAnEditKeepsTheTextAndTakesTheClickedField) {
   EXPECT_EQ(form.RunForm(), k::kF10);
   EXPECT_EQ(form.FieldText("nev"), "abc     ");
   EXPECT_EQ(form.FieldValue("cb"), 1);
-  EXPECT_EQ(seen.focusAtExit, (std::vector<std::string>{"cb"}));
+  EXPECT_EQ(seen.FocusAtExit, (std::vector<std::string>{"cb"}));
 }
 
 // Action keys of a field reach the change procedure and leave the user in
@@ -475,10 +475,10 @@ TEST_F(FormEditTest, ActionKeysStayInTheField) {
   Keys({k::kTab, k::kF10});
   EXPECT_EQ(form.RunForm(), k::kF10);
   // F1 was told to the change procedure, then the typing went on in the field.
-  ASSERT_GE(seen.calls.size(), 2u);
-  EXPECT_EQ(seen.calls[1].substr(0, 2), "1:");
+  ASSERT_GE(seen.Calls.size(), 2u);
+  EXPECT_EQ(seen.Calls[1].substr(0, 2), "1:");
   EXPECT_EQ(form.FieldText("kod").substr(0, 2), "12");
-  EXPECT_EQ(seen.focusAtExit, (std::vector<std::string>{"cb"}));
+  EXPECT_EQ(seen.FocusAtExit, (std::vector<std::string>{"cb"}));
   // The field shows its marker: F1 is among its keys.
   EXPECT_EQ(Row(kTop, kLeft + 5, kLeft + 8), " [\x19]");
 }

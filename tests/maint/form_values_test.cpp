@@ -92,10 +92,10 @@ TEST_F(FormValuesTest, NumbersWithDecimalsKeepTheirValue) {
 
 TEST_F(FormValuesTest, FilesEditedByHandAndWrittenTheOldWayAreRead) {
   struct Case {
-    std::string line;
-    std::string label;
-    double value;
-    std::string text;
+    std::string Line;
+    std::string Label;
+    double Value;
+    std::string Text;
   } cases[] = {
       {"összeg=  123456"_cp, "összeg"_cp, 1234.56, "  1.234,56"},  // decimals implied
       {"összeg=99,5"_cp, "összeg"_cp, 99.5, "     99,50"},
@@ -113,14 +113,14 @@ TEST_F(FormValuesTest, FilesEditedByHandAndWrittenTheOldWayAreRead) {
       {"NÉV=Nagy"_cp, "név"_cp, 0, "          "},           // keys match exactly
   };
   for (const Case& c : cases) {
-    const std::string file = "*BEállítások\r\n"_cp + c.line + "\r\n*MÁS\r\nnév=Másik\r\n"_cp;
+    const std::string file = "*BEállítások\r\n"_cp + c.Line + "\r\n*MÁS\r\nnév=Másik\r\n"_cp;
     WriteHost("/PRG/prog.res", file);
     WriteHost("/PRG/user.res", file);
     Form f("x", 5, 3, 75, 22, "Beállítások"_cp, nullptr);
     Build(f);
     f.LoadFormValues();
-    EXPECT_EQ(f.FieldValue(c.label), c.value) << c.line;
-    EXPECT_EQ(f.FindField(c.label)->Text, c.text) << c.line;
+    EXPECT_EQ(f.FieldValue(c.Label), c.Value) << c.Line;
+    EXPECT_EQ(f.FindField(c.Label)->Text, c.Text) << c.Line;
   }
 }
 

@@ -66,7 +66,7 @@ class MainLoopTest : public ScreenTest {
     ShowMaintScreen(*c);
     MaintainRecords();
     HideMaintScreen();
-    EXPECT_FALSE(guard->reported);
+    EXPECT_FALSE(guard->Reported);
     EXPECT_EQ(CurrentContext, nullptr);
   }
   static bool Seen(const std::string& utf8) {
@@ -203,7 +203,7 @@ TEST_F(MainLoopTest, TheFilterOnF7NarrowsTheListAndAnEmptyResultSwitchesItOff) {
   Keys({k::kF10});
   Keys({k::kEnter});  // "Nincs megfelelö tétel!..."
   Keys({k::kEsc});
-  guard->reported = false;
+  guard->Reported = false;
   RunScreen();
   EXPECT_TRUE(Seen("Nincs megfelelö tétel!..."));
   EXPECT_EQ(c->FilterActive, 0);

@@ -73,7 +73,7 @@ TEST_F(PasswordTest, AskPasswordAnswers) {
     EXPECT_EQ(AnyScreenHolds("Hib\xA0s jelsz\xA2!"), c.message);
     EXPECT_EQ(Beeps(), c.beeps);
     EXPECT_EQ(Screen(), before);
-    EXPECT_FALSE(guard->reported);
+    EXPECT_FALSE(guard->Reported);
   }
 }
 

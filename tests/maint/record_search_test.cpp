@@ -85,7 +85,7 @@ TEST_F(SearchTest, SearchByKeyLandsOnTheKeyOrTheNextHigherOne) {
     Keys({k::kEnter});  // Enter on the only field stores it
     if (t.Told) Keys({k::kEnter});
     EXPECT_TRUE(SearchByKey(work));
-    EXPECT_FALSE(guard->reported);
+    EXPECT_FALSE(guard->Reported);
     EXPECT_EQ(Seen("Nincs ilyen kulcs!"), t.Told);
     EXPECT_EQ(Nev(), t.Lands);
     EXPECT_EQ(c->LastKey, text::UpperOem(t.Lands));
@@ -133,7 +133,7 @@ TEST_F(SearchTest, RecordNumbersOutsideTheFileAreRefused) {
       EXPECT_EQ(c->LastKey, "CILI      ");
     }
   }
-  EXPECT_FALSE(guard->reported);
+  EXPECT_FALSE(guard->Reported);
 }
 
 TEST_F(SearchTest, AFieldThatIsNotStoredSelectsOrder999) {
@@ -155,7 +155,7 @@ TEST_F(SearchTest, ScanningTheSearchFileOffersTheHits) {
   Keys({k::kEnter});          // the search form
   Keys({k::kDown, k::kEnter});  // the second hit of the pick list
   EXPECT_TRUE(SearchForm(work));
-  EXPECT_FALSE(guard->reported);
+  EXPECT_FALSE(guard->Reported);
   EXPECT_EQ(Nev(), "Denes     ");
   EXPECT_EQ(c->RecordNo, 4);
   EXPECT_EQ(c->SearchOrder, 1);
@@ -169,7 +169,7 @@ TEST_F(SearchTest, NoHitSaysSo) {
   Keys({k::kEnter, k::kEnter});
   EXPECT_FALSE(SearchForm(work));
   EXPECT_TRUE(Seen("Nincs megfelelö!"));
-  EXPECT_FALSE(guard->reported);
+  EXPECT_FALSE(guard->Reported);
 }
 
 TEST(FoldTest, TheFoldingTable) {

@@ -59,7 +59,7 @@ class StepBrowseTest : public ScreenTest {
     ShowMaintScreen(*c);
     BrowseMenu();
     HideMaintScreen();
-    EXPECT_FALSE(guard->reported);
+    EXPECT_FALSE(guard->Reported);
   }
   static bool Seen(const std::string& utf8) {
     const std::string cp = platform::Utf8ToCp852(utf8);
@@ -131,7 +131,7 @@ TEST_F(StepBrowseTest, ViewingARecordStoresNothing) {
   EXPECT_TRUE(Seen("Anna"));
   HideMaintScreen();
   EXPECT_EQ(ReadHost("LAPOZ.DAT"), before);
-  EXPECT_FALSE(guard->reported);
+  EXPECT_FALSE(guard->Reported);
 }
 
 }  // namespace

@@ -75,9 +75,9 @@ class FtpTlsTest : public ::testing::Test {
 
   testftp::ServerOptions Tls(const std::string& kind, const std::string& cert = "cert.pem") {
     testftp::ServerOptions o;
-    o.tls = kind;
-    o.cert = (dir_ / cert).string();
-    o.log = Log().string();
+    o.Tls = kind;
+    o.Cert = (dir_ / cert).string();
+    o.Log = Log().string();
     return o;
   }
   fs::path Log() const { return dir_ / "server.log"; }

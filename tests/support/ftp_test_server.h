@@ -26,13 +26,13 @@ using testing_support::SourceRoot;
 
 // How the test server runs (see scripts/ftp_server.py).
 struct ServerOptions {
-  std::string mode = "normal";  // "normal", "stall" or "close"
-  long after = 4096;            // the bytes sent before the fault
-  std::string only;             // the one file name the fault touches
-  std::string password = "kelvarin";
-  std::string tls = "none";     // "none", "offer", "require" or "broken"
-  std::string cert;             // the certificate file, made when missing
-  std::string log;              // the file the server logs logins and downloads to
+  std::string Mode = "normal";  // "normal", "stall" or "close"
+  long After = 4096;            // the bytes sent before the fault
+  std::string Only;             // the one file name the fault touches
+  std::string Password = "kelvarin";
+  std::string Tls = "none";     // "none", "offer", "require" or "broken"
+  std::string Cert;             // the certificate file, made when missing
+  std::string Log;              // the file the server logs logins and downloads to
 };
 
 class Server {
@@ -46,19 +46,19 @@ class Server {
     if (::pipe(fds) != 0) return;
     const std::string script = SourceRoot() + "/scripts/ftp_server.py";
     std::vector<std::string> args = {"/usr/bin/python3", script,     "--root",  root,
-                                     "--mode",           o.mode,     "--after", std::to_string(o.after),
-                                     "--password",       o.password, "--tls",   o.tls};
-    if (!o.only.empty()) {
+                                     "--mode",           o.Mode,     "--after", std::to_string(o.After),
+                                     "--password",       o.Password, "--tls",   o.Tls};
+    if (!o.Only.empty()) {
       args.push_back("--only");
-      args.push_back(o.only);
+      args.push_back(o.Only);
     }
-    if (!o.cert.empty()) {
+    if (!o.Cert.empty()) {
       args.push_back("--cert");
-      args.push_back(o.cert);
+      args.push_back(o.Cert);
     }
-    if (!o.log.empty()) {
+    if (!o.Log.empty()) {
       args.push_back("--log");
-      args.push_back(o.log);
+      args.push_back(o.Log);
     }
     pid_ = ::fork();
     if (pid_ == 0) {

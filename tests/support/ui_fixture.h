@@ -35,51 +35,51 @@ inline Timer TimerAt(long long ms) {
 // come.
 class FakeTime : public TimeSource {
  public:
-  explicit FakeTime(platform::HeadlessTerminal* t) : term(t) {}
+  explicit FakeTime(platform::HeadlessTerminal* t) : Term(t) {}
 
-  Timer Now() override { return TimerAt(nowMs); }
+  Timer Now() override { return TimerAt(NowMs); }
   void Sleep(int ms) override { Advance(ms); }
   bool WaitForInput(int ms) override {
-    ++waits;
+    ++Waits;
     if (platform::KeyStrokeReady() || platform::MouseEventWaiting()) return true;
     // Jump to the next scheduled input when it comes within the wait.
-    if (!scheduled.empty() && scheduled.front().atMs <= nowMs + ms) {
-      Advance(static_cast<int>(std::max<long long>(scheduled.front().atMs - nowMs, 0)));
+    if (!Scheduled.empty() && Scheduled.front().AtMs <= NowMs + ms) {
+      Advance(static_cast<int>(std::max<long long>(Scheduled.front().AtMs - NowMs, 0)));
       return true;
     }
     Advance(ms);
-    if (scheduled.empty()) ++idleWaits;
+    if (Scheduled.empty()) ++IdleWaits;
     return platform::KeyStrokeReady() || platform::MouseEventWaiting();
   }
 
   void Advance(int ms) {
-    nowMs += ms;
+    NowMs += ms;
     Deliver();
   }
   void Deliver() {
-    while (!scheduled.empty() && scheduled.front().atMs <= nowMs) {
-      term->ScriptEvent(scheduled.front().event);
-      scheduled.pop_front();
+    while (!Scheduled.empty() && Scheduled.front().AtMs <= NowMs) {
+      Term->ScriptEvent(Scheduled.front().Event);
+      Scheduled.pop_front();
     }
   }
 
   // Input after a delay from the previous scheduled item (or from now).
   void At(int delayMs, const platform::InputEvent& e) {
-    const long long base = scheduled.empty() ? std::max(lastMs, nowMs) : scheduled.back().atMs;
-    lastMs = base + delayMs;
-    scheduled.push_back({lastMs, e});
+    const long long base = Scheduled.empty() ? std::max(LastMs, NowMs) : Scheduled.back().AtMs;
+    LastMs = base + delayMs;
+    Scheduled.push_back({LastMs, e});
   }
 
   struct Item {
-    long long atMs;
-    platform::InputEvent event;
+    long long AtMs;
+    platform::InputEvent Event;
   };
-  platform::HeadlessTerminal* term;
-  long long nowMs = 10LL * 3600 * 1000;  // 10:00
-  long long lastMs = 0;
-  std::deque<Item> scheduled;
-  int waits = 0;
-  int idleWaits = 0;
+  platform::HeadlessTerminal* Term;
+  long long NowMs = 10LL * 3600 * 1000;  // 10:00
+  long long LastMs = 0;
+  std::deque<Item> Scheduled;
+  int Waits = 0;
+  int IdleWaits = 0;
 };
 
 inline platform::InputEvent Mouse(int buttons, int column, int row, int action) {

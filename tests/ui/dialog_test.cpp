@@ -150,7 +150,7 @@ TEST_F(DialogTest, DialogPicture) {
   d.AddButton("~I~gen", 'I');
   d.AddButton("~N~em", 'N');
   // Observe the screen while the dialog waits: the key arrives after a while.
-  time->scheduled.front().atMs = time->nowMs + 500;
+  time->Scheduled.front().AtMs = time->NowMs + 500;
   static std::string shown;
   static std::string attrs;
   SetIdleHook(
@@ -181,7 +181,7 @@ TEST_F(DialogTest, DialogPicture) {
 
 TEST_F(DialogTest, DefaultFirstDrawsTheFirstButtonPressed) {
   time->At(0, kEnter);
-  time->scheduled.front().atMs = time->nowMs + 300;
+  time->Scheduled.front().AtMs = time->NowMs + 300;
   static std::string row;
   SetIdleHook(
       [] {
@@ -231,20 +231,20 @@ TEST_F(DialogTest, FlashMessage) {
   } watch(term);
   SetTimeSource(&watch);
   seen.clear();
-  const long long t0 = watch.nowMs;
+  const long long t0 = watch.NowMs;
   FlashMessage("abc", 500);  // 40 - round(1.5) = 38
   EXPECT_EQ(seen.substr(2, 3), "abc");
-  EXPECT_EQ(watch.nowMs - t0, 500);
+  EXPECT_EQ(watch.NowMs - t0, 500);
   EXPECT_EQ(Screen(), before);
   EXPECT_EQ(console::GetTextAttr(), 0x1E);
 
   seen.clear();
   FlashMessage("abcd", 10);  // 40 - 2
   EXPECT_EQ(seen.substr(2, 4), "abcd");
-  const long long t1 = watch.nowMs;
+  const long long t1 = watch.NowMs;
   FlashMessageSeconds("x", 2);
-  EXPECT_GE(watch.nowMs - t1, 1500);
-  EXPECT_LE(watch.nowMs - t1, 2000);
+  EXPECT_GE(watch.NowMs - t1, 1500);
+  EXPECT_LE(watch.NowMs - t1, 2000);
   EXPECT_EQ(Screen(), before);
   SetTimeSource(time.get());
 }
@@ -280,10 +280,10 @@ TEST_F(DialogTest, MouseOnButtonsAndCloseBox) {
 }
 
 TEST_F(DialogTest, TimedPrompt) {
-  const long long t0 = time->nowMs;
+  const long long t0 = time->NowMs;
   EXPECT_EQ(PromptTimed("Mehet?", "IN"), 1);
-  EXPECT_GE(time->nowMs - t0, 10000);
-  EXPECT_LE(time->nowMs - t0, 10300);
+  EXPECT_GE(time->NowMs - t0, 10000);
+  EXPECT_LE(time->NowMs - t0, 10300);
 
   time->At(2000, Char('n'));
   EXPECT_EQ(PromptTimed("Mehet?", "IN"), 2);
@@ -318,7 +318,7 @@ TEST_F(DialogTest, StatusMessage) {
 TEST_F(DialogTest, TimedNoticeCountsDownOrEndsOnAKey) {
   FillPattern();
   const auto before = Screen();
-  const long long t0 = time->nowMs;
+  const long long t0 = time->NowMs;
   static std::vector<std::string> seen;
   seen.clear();
   struct Watch : FakeTime {
@@ -328,19 +328,19 @@ TEST_F(DialogTest, TimedNoticeCountsDownOrEndsOnAKey) {
       FakeTime::Sleep(ms);
     }
   } watch(term);
-  watch.nowMs = t0;
+  watch.NowMs = t0;
   SetTimeSource(&watch);
   TimedNotice(3, "Figyelem");
-  EXPECT_GE(watch.nowMs - t0, 3000);
-  EXPECT_LE(watch.nowMs - t0, 3200);
+  EXPECT_GE(watch.NowMs - t0, 3000);
+  EXPECT_LE(watch.NowMs - t0, 3200);
   EXPECT_EQ(seen.front(), "  3");
   EXPECT_EQ(seen.back(), "  1");
   EXPECT_EQ(Screen(), before);
 
   watch.At(400, Char('x'));
-  const long long t1 = watch.nowMs;
+  const long long t1 = watch.NowMs;
   TimedNotice(3, "Figyelem");
-  EXPECT_LE(watch.nowMs - t1, 600);
+  EXPECT_LE(watch.NowMs - t1, 600);
   EXPECT_FALSE(platform::KeyStrokeReady());  // the key was consumed
   EXPECT_EQ(Screen(), before);
   SetTimeSource(time.get());

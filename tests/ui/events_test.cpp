@@ -17,8 +17,8 @@ class EventsTest : public UiTest {
   // of the same non-zero code counted once; 0 is kept only where it ends a run.
   std::vector<int> PollFor(int ms) {
     std::vector<int> codes;
-    const long long end = time->nowMs + ms;
-    while (time->nowMs < end) {
+    const long long end = time->NowMs + ms;
+    while (time->NowMs < end) {
       const int c = ReadEvent();
       if (c != 0 && (codes.empty() || codes.back() != c)) codes.push_back(c);
       if (c == 0 && !codes.empty() && codes.back() != 0) codes.push_back(0);
@@ -182,16 +182,16 @@ TEST_F(EventsTest, WaitingForAKeySleepsAndRunsTheIdleHook) {
   EXPECT_GE(idleCalls, 3);
   EXPECT_LE(idleCalls, 4);
   // Two seconds took a handful of waits, not thousands of 1 ms polls.
-  EXPECT_LT(time->waits, 40);
+  EXPECT_LT(time->Waits, 40);
 
   Window w(10, 5, 40, 15);
   w.Draw();
   idleCalls = 0;
-  const int waits = time->waits;
+  const int waits = time->Waits;
   time->At(3000, Char('m'));
   EXPECT_EQ(ReadKey(), 'm');
   EXPECT_GE(idleCalls, 5);
-  EXPECT_LT(time->waits - waits, 60);
+  EXPECT_LT(time->Waits - waits, 60);
 }
 
 TEST_F(EventsTest, MouseReportsWithoutAMouseAreDropped) {
@@ -199,7 +199,7 @@ TEST_F(EventsTest, MouseReportsWithoutAMouseAreDropped) {
   time->At(0, Release(5, 5));
   time->At(2000, Char('k'));
   EXPECT_EQ(ReadKey(), 'k');
-  EXPECT_LT(time->waits, 40);
+  EXPECT_LT(time->Waits, 40);
   EXPECT_FALSE(platform::MouseEventWaiting());
 }
 
@@ -287,7 +287,7 @@ TEST_F(WindowKeysTest, HeldScrollBarRepeatsAfterTheLongDelay) {
   time->At(1000, Release(40, 12));
   std::vector<long long> at;
   uint8_t k;
-  while ((k = Key()) == 209) at.push_back(time->nowMs);
+  while ((k = Key()) == 209) at.push_back(time->NowMs);
   ASSERT_GE(at.size(), 5u);
   EXPECT_GT(at[1] - at[0], 480);
   EXPECT_LT(at[1] - at[0], 520);

@@ -17,8 +17,8 @@ const platform::InputEvent kEnterKey = Char(keys::kEnter), kEscKey = Char(keys::
 
 // The list's window as it was while the list waited.
 struct Seen {
-  int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-  bool vbar = false, hbar = false;
+  int X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
+  bool Vbar = false, Hbar = false;
 } seen;
 void NoteWindow() {
   if (!TopWindow) return;
@@ -50,8 +50,8 @@ class PickListTest : public UiTest {
 
 TEST_F(PickListTest, Geometry) {
   struct Case {
-    int n, itemSize, x, y, width;
-    Seen window;
+    int N, ItemSize, X, Y, Width;
+    Seen Window;
   } cases[] = {
       {3, 11, 10, 5, 0, {10, 5, 21, 9, false, false}},
       {40, 11, 10, 3, 0, {10, 3, 21, 24, true, false}},    // taller than the screen
@@ -70,13 +70,13 @@ TEST_F(PickListTest, Geometry) {
     const auto before = Screen();
     seen = {};
     Input({kEscKey});
-    EXPECT_EQ(PickFromArray("", c.x, c.y, c.width, Numbered(c.n, c.itemSize), c.itemSize, 1), 0);
-    EXPECT_EQ(seen.x1, c.window.x1);
-    EXPECT_EQ(seen.y1, c.window.y1);
-    EXPECT_EQ(seen.x2, c.window.x2);
-    EXPECT_EQ(seen.y2, c.window.y2);
-    EXPECT_EQ(seen.vbar, c.window.vbar);
-    EXPECT_EQ(seen.hbar, c.window.hbar);
+    EXPECT_EQ(PickFromArray("", c.X, c.Y, c.Width, Numbered(c.N, c.ItemSize), c.ItemSize, 1), 0);
+    EXPECT_EQ(seen.X1, c.Window.X1);
+    EXPECT_EQ(seen.Y1, c.Window.Y1);
+    EXPECT_EQ(seen.X2, c.Window.X2);
+    EXPECT_EQ(seen.Y2, c.Window.Y2);
+    EXPECT_EQ(seen.Vbar, c.Window.Vbar);
+    EXPECT_EQ(seen.Hbar, c.Window.Hbar);
     EXPECT_EQ(Screen(), before);
     EXPECT_EQ(TopWindow, nullptr);
   }
@@ -111,9 +111,9 @@ TEST_F(PickListTest, Keys) {
                              pgDn = Key(platform::scan::kPgDn), pgUp = Key(platform::scan::kPgUp),
                              home = Key(platform::scan::kHome), end = Key(platform::scan::kEnd);
   struct Case {
-    int initial;
-    std::vector<platform::InputEvent> input;
-    int result;
+    int Initial;
+    std::vector<platform::InputEvent> Input;
+    int Result;
   } cases[] = {
       {1, {kEnterKey}, 1},
       {0, {kEnterKey}, 1},     // out of range: item 1
@@ -132,8 +132,8 @@ TEST_F(PickListTest, Keys) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(&c - cases);
-    Input(c.input);
-    EXPECT_EQ(PickFromArray("", 10, 3, 0, Numbered(40, 11), 11, c.initial), c.result);
+    Input(c.Input);
+    EXPECT_EQ(PickFromArray("", 10, 3, 0, Numbered(40, 11), 11, c.Initial), c.Result);
   }
   // End shows the last 20 items, the last one current.
   Input({end});
@@ -161,8 +161,8 @@ TEST_F(PickListTest, SidewaysShift) {
                              ctrlLeft = Key(platform::scan::kLeft, platform::kCtrl),
                              ctrlRight = Key(platform::scan::kRight, platform::kCtrl);
   struct Case {
-    std::vector<platform::InputEvent> input;
-    std::string shown;
+    std::vector<platform::InputEvent> Input;
+    std::string Shown;
   } cases[] = {
       {{right, right}, "cdefghijkl"},
       {{right, left, left}, "abcdefghij"},
@@ -174,11 +174,11 @@ TEST_F(PickListTest, SidewaysShift) {
       {{ctrlRight, Key(platform::scan::kHome)}, "abcdefghij"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.shown);
-    Input(c.input);
+    SCOPED_TRACE(c.Shown);
+    Input(c.Input);
     time->At(10, kEscKey);
     PickFromArray("", 10, 5, 10, items, 30, 1);
-    EXPECT_EQ(shown, c.shown);
+    EXPECT_EQ(shown, c.Shown);
   }
 }
 
@@ -210,11 +210,11 @@ TEST_F(PickListTest, ItemHelpers) {
   EXPECT_EQ(ItemText(5, items, 12), std::string(11, ' '));
   EXPECT_EQ(ItemText(0, items, 12), std::string(11, ' '));
   struct Find {
-    std::string text;
-    int number;
+    std::string Text;
+    int Number;
   } finds[] = {{"02", 2}, {"0", 1}, {"1", 3}, {"02 P", 2}, {"02 p", 0}, {"03", 0},
                {"", 1}, {"1 Egy  ", 0}, {"Hosszú szöveg"_cp, 0}};
-  for (const Find& f : finds) EXPECT_EQ(FindItem(f.text, items, 12), f.number) << f.text;
+  for (const Find& f : finds) EXPECT_EQ(FindItem(f.Text, items, 12), f.Number) << f.Text;
   EXPECT_EQ(ItemValue("01", items, 12), "Budapest");
   EXPECT_EQ(ItemValue("02", items, 12), "Pécs    "_cp);
   EXPECT_EQ(ItemValue("09", items, 12), std::string(8, ' '));

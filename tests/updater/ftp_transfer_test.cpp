@@ -57,7 +57,7 @@ TEST_F(FtpTransferTest, NoConnectionIsOneMessage) {
   testftp::Server wrongPassword(dir / "srv", "normal", 0, "", "other");
   for (int variant = 0; variant < 2; ++variant) {
     SCOPED_TRACE(variant);
-    time->pictures.clear();
+    time->Pictures.clear();
     if (variant == 0)
       UseNoServer();
     else
@@ -74,7 +74,7 @@ TEST_F(FtpTransferTest, BrokenTransferIsReportedAsFailure) {
   SetFtpTimeouts({2, 2});
   for (const char* mode : {"stall", "close"}) {
     SCOPED_TRACE(mode);
-    time->pictures.clear();
+    time->Pictures.clear();
     testftp::Server server(dir / "srv", mode, 50000);
     UseServer(server);
     const auto start = std::chrono::steady_clock::now();
@@ -114,7 +114,7 @@ TEST_F(FtpTransferTest, DownloadIsCheckedAgainstTheChecksumFile) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.What);
-    time->pictures.clear();
+    time->Pictures.clear();
     for (const char* name : {"domva.zip.sha256", "masik.zip.sha256"})
       fs::remove(dir / "srv/letolt/domva26" / name);
     if (c.SumFile) testing_support::WriteHostFile(dir / "srv/letolt/domva26" / c.SumFile, c.SumText);
@@ -141,9 +141,9 @@ TEST_F(FtpTransferTest, TlsAsTheEnvironmentChooses) {
   const std::string log = (dir / "server.log").string();
   auto options = [&](const char* tls) {
     testftp::ServerOptions o;
-    o.tls = tls;
-    o.cert = cert;
-    o.log = log;
+    o.Tls = tls;
+    o.Cert = cert;
+    o.Log = log;
     return o;
   };
   testftp::Server offer(dir / "srv", options("offer"));
@@ -178,7 +178,7 @@ TEST_F(FtpTransferTest, TlsAsTheEnvironmentChooses) {
       ::setenv("VFRIS_CAFILE", cert.c_str(), 1);
     else
       ::unsetenv("VFRIS_CAFILE");
-    time->pictures.clear();
+    time->Pictures.clear();
     fs::remove(dir / "work/unzip.exe");
     fs::remove(log);
     const bool ok = FtpDownload("", "unzip.exe");
@@ -242,7 +242,7 @@ TEST_F(FtpTransferTest, UploadSendsThePackageFromDriveD) {
   EXPECT_TRUE(PictureShows(0, "A másolás nem sikerült!"));
 
   UseNoServer();
-  time->pictures.clear();
+  time->Pictures.clear();
   EXPECT_FALSE(FtpUpload("ab12"));
   ASSERT_EQ(Waits(), 1u);
   EXPECT_TRUE(PictureShows(0, "Nincs kapcsolat!"));

@@ -71,7 +71,7 @@ class ProgramFolderTest : public DriveTest {
     for (const auto& k : keys) time->At(50, k);
     for (int i = 0; i < 6; ++i) time->At(50, kEscKey);
   }
-  void Done() { time->scheduled.clear(); }
+  void Done() { time->Scheduled.clear(); }
 };
 
 TEST_F(ProgramFolderTest, IsProgramFolder) {

@@ -87,7 +87,7 @@ class UpdateRunTest : public UpdaterTest {
 TEST_F(UpdateRunTest, IgenFetchesUnpacksAndStartsTheUpdate) {
   testftp::Server server(dir / "srv");
   UseServer(server);
-  time->answers = {"i"};
+  time->Answers = {"i"};
   MarkOutput();
   UpdateRun(ProgramFile("vfris"));
 
@@ -108,7 +108,7 @@ TEST_F(UpdateRunTest, IgenFetchesUnpacksAndStartsTheUpdate) {
 TEST_F(UpdateRunTest, NemTouchesNothing) {
   testftp::Server server(dir / "srv");
   UseServer(server);
-  time->answers = {"n"};
+  time->Answers = {"n"};
   UpdateRun(ProgramFile("vfris"));
   EXPECT_EQ(Waits(), 1u);
   EXPECT_TRUE(fs::is_empty(dir / "tmp"));
@@ -121,7 +121,7 @@ TEST_F(UpdateRunTest, MissingArchiveStillRunsUnzipThenReports) {
   fs::remove(dir / "srv/letolt/domva26/domva.zip");
   testftp::Server server(dir / "srv");
   UseServer(server);
-  time->answers = {"i"};
+  time->Answers = {"i"};
   UpdateRun(ProgramFile("vfris"));
   ASSERT_EQ(Waits(), 4u);
   EXPECT_TRUE(PictureShows(1, "Nincs /letolt/domva26/domva.zip!"));
@@ -144,8 +144,8 @@ TEST_F(UpdateRunTest, RenamedCopyAndSecondRunUseTheClientFolder) {
   UseServer(server);
   for (const char* name : {"vfris1234 (2)", "vfris1234"}) {
     SCOPED_TRACE(name);
-    time->answers = {"i"};
-    time->pictures.clear();
+    time->Answers = {"i"};
+    time->Pictures.clear();
     fs::remove(dir / "frissit.ran");
     UpdateRun(ProgramFile(name));
     EXPECT_EQ(Waits(), 1u);
@@ -183,8 +183,8 @@ TEST_F(UpdateRunTest, ChecksumsDecideWhatIsUnpackedAndStarted) {
     testing_support::WriteHostFile(toolSum, c.ToolDigest + "  unzip.exe\n");
     fs::remove(dir / "unzip.ran");
     fs::remove(dir / "frissit.ran");
-    time->answers = {"i"};
-    time->pictures.clear();
+    time->Answers = {"i"};
+    time->Pictures.clear();
     UpdateRun(ProgramFile("vfris"));
     EXPECT_EQ(fs::exists(dir / "unzip.ran"), c.UnzipRuns);
     EXPECT_EQ(fs::exists(dir / "frissit.ran"), c.UpdateStarts);
@@ -205,7 +205,7 @@ TEST_F(UpdateRunTest, WithoutTemporaryFolderWorksUnderTheCurrentFolder) {
   ::setenv("TMPDIR", (dir / "missing").c_str(), 1);
   testftp::Server server(dir / "srv");
   UseServer(server);
-  time->answers = {"i"};
+  time->Answers = {"i"};
   UpdateRun(ProgramFile("vfris"));
   EXPECT_TRUE(SeenWhileSleeping("Nincsen vagy hibás a \"gettemppath\", lassabb lesz a program"));
   EXPECT_EQ(testing_support::ReadHostFile(dir / "frissit.ran"), (dir / "work/$TEMPRGR").string() + "\n");

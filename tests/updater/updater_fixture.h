@@ -46,9 +46,9 @@ class RecordingTerminal : public platform::HeadlessTerminal {
   void Write(std::string_view bytes) override {
     HeadlessTerminal::Write(bytes);
     std::string row = RowText(25);
-    if (bottomRows.empty() || bottomRows.back() != row) bottomRows.push_back(std::move(row));
+    if (BottomRows.empty() || BottomRows.back() != row) BottomRows.push_back(std::move(row));
   }
-  std::vector<std::string> bottomRows;
+  std::vector<std::string> BottomRows;
 };
 
 // Every time the program waits for a key and none is pending, the screen is
@@ -62,14 +62,14 @@ class AnsweringTime : public ui::TimeSource {
     nowMs_ += ms;
     // A timed notice counts down in sleeps: keep each new screen it shows.
     std::vector<std::string> screen = Screen();
-    if (seen.empty() || seen.back() != screen) seen.push_back(std::move(screen));
+    if (Seen.empty() || Seen.back() != screen) Seen.push_back(std::move(screen));
   }
   bool WaitForInput(int ms) override {
     if (platform::KeyStrokeReady()) return true;
     nowMs_ += ms;
-    pictures.push_back(Screen());
-    const std::string answer = answers.empty() ? std::string("\r") : answers.front();
-    if (!answers.empty()) answers.pop_front();
+    Pictures.push_back(Screen());
+    const std::string answer = Answers.empty() ? std::string("\r") : Answers.front();
+    if (!Answers.empty()) Answers.pop_front();
     term_->ScriptBytes(answer);
     return true;
   }
@@ -81,9 +81,9 @@ class AnsweringTime : public ui::TimeSource {
   }
 
   // The screen at each wait for a key, and the screens seen while sleeping.
-  std::vector<std::vector<std::string>> pictures;
-  std::vector<std::vector<std::string>> seen;
-  std::deque<std::string> answers;
+  std::vector<std::vector<std::string>> Pictures;
+  std::vector<std::vector<std::string>> Seen;
+  std::deque<std::string> Answers;
 
  private:
   platform::HeadlessTerminal* term_;
@@ -134,30 +134,30 @@ class UpdaterTest : public ::testing::Test {
 
   // Whether the screen at the i-th wait for a key shows the text.
   bool PictureShows(size_t i, const std::string& utf8) const {
-    if (i >= time->pictures.size()) return false;
-    for (const auto& row : time->pictures[i])
+    if (i >= time->Pictures.size()) return false;
+    for (const auto& row : time->Pictures[i])
       if (row.find(utf8) != std::string::npos) return true;
     return false;
   }
   bool SeenWhileSleeping(const std::string& utf8) const {
-    for (const auto& screen : time->seen)
+    for (const auto& screen : time->Seen)
       for (const auto& row : screen)
         if (row.find(utf8) != std::string::npos) return true;
     return false;
   }
   std::string BottomRow(size_t i) const {
-    return i < time->pictures.size() ? time->pictures[i][24] : std::string();
+    return i < time->Pictures.size() ? time->Pictures[i][24] : std::string();
   }
-  size_t Waits() const { return time->pictures.size(); }
+  size_t Waits() const { return time->Pictures.size(); }
 
   // Forget the bottom rows shown so far.
-  void MarkOutput() { term->bottomRows.clear(); }
+  void MarkOutput() { term->BottomRows.clear(); }
   // True when the bottom row showed the texts in this order (since the mark).
   bool DrawnInOrder(const std::vector<std::string>& texts) const {
     size_t at = 0;
     for (const auto& t : texts) {
-      while (at < term->bottomRows.size() && term->bottomRows[at].find(t) == std::string::npos) ++at;
-      if (at == term->bottomRows.size()) return false;
+      while (at < term->BottomRows.size() && term->BottomRows[at].find(t) == std::string::npos) ++at;
+      if (at == term->BottomRows.size()) return false;
       ++at;
     }
     return true;
