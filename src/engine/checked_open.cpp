@@ -86,7 +86,7 @@ void CheckedOpenFallback(std::string_view kind, DataFile* data, std::string_view
     case 5:
       CurrentHost().Notice(std::string("FOGLALT A FILE, FELDOLGOZAS NEM VEGEZHETO") + '\0' +
                            name);
-      StopEngineProgram(0);
+      StopEngineProgram(kStoppedAfterMessage);
     default: StopWithMessage(kMystery);
   }
 }

@@ -98,7 +98,7 @@ LogTime Now() {
   const uint16_t code = IoStatus;
   AppendLog(ErrorLogLine(Now(), FatalReportText(code), name, record));
   CurrentHost().FatalReport(FatalConsoleLines(code, name, record), secondForm);
-  StopEngineProgram(secondForm ? 0 : code);
+  StopEngineProgram(code);
 }
 
 }  // namespace
@@ -161,7 +161,7 @@ void CheckIoStatusWaitKey(const DataFile& file, int32_t record) {
 
 void StopWithMessage(std::string_view message) {
   CurrentHost().Notice("Hiba:" + std::string(message));
-  StopEngineProgram(0);
+  StopEngineProgram(kStoppedAfterMessage);
 }
 
 void StopEngineProgram(int code) {

@@ -30,10 +30,17 @@ uint16_t RuntimeCodeOfOsError(int osError);
 void CheckIoStatus(const DataFile& file, int32_t record);
 void CheckIoStatus(std::string_view fileName, int32_t record);
 // The second form: the same report, then it waits until a key is waiting
-// (without reading it) and stops with code 0.
+// (without reading it) and stops, with code IoStatus as well: a program
+// stopped by an I/O error never reports success to whoever started it.
 void CheckIoStatusWaitKey(const DataFile& file, int32_t record);
 
-// "Hiba:" + text as the host's notice, then the program stops (code 0).
+// The exit code of a stop after the engine's own message (StopWithMessage,
+// a file another station holds, a record length that does not divide the
+// file): not 0, so that a caller sees the program did not do its work.
+inline constexpr int kStoppedAfterMessage = 1;
+
+// "Hiba:" + text as the host's notice, then the program stops
+// (kStoppedAfterMessage).
 [[noreturn]] void StopWithMessage(std::string_view text);
 
 // The pieces of the report, for tests and for other reporters.

@@ -124,7 +124,7 @@ TEST_F(CheckedOpenTest, FileHeldByAnotherStationStopsWithItsName) {
   RestoreOpenMode();
   ASSERT_TRUE(OpOk);
   IndexFile ix;
-  EXPECT_EQ(StopOf([&] { OpenIndexChecked(ix, "FOGLALT.IDX", 4, false); }), 0);
+  EXPECT_EQ(StopOf([&] { OpenIndexChecked(ix, "FOGLALT.IDX", 4, false); }), kStoppedAfterMessage);
   EXPECT_TRUE(LastShown("FOGLALT A FILE, FELDOLGOZAS NEM VEGEZHETO"));
   EXPECT_TRUE(LastShown("FOGLALT.IDX"));
   CloseIndex(other);
@@ -156,7 +156,7 @@ TEST_F(CheckedOpenTest, FailuresStopWithTheirMessages) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    EXPECT_EQ(StopOf(c.Op), 0);
+    EXPECT_EQ(StopOf(c.Op), kStoppedAfterMessage);
     EXPECT_TRUE(LastShown(c.Message));
     ClearOpenFileTable();
   }
@@ -204,7 +204,7 @@ TEST_F(CheckedOpenTest, TooManyOpenFiles) {
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
     const int code = StopOf(c.Op);
     setrlimit(RLIMIT_NOFILE, &saved);
-    EXPECT_EQ(code, 0);
+    EXPECT_EQ(code, kStoppedAfterMessage);
     EXPECT_TRUE(LastShown(c.Message)) << (Shown.empty() ? "" : Shown.back());
     EXPECT_EQ(LastShown("FEJLESZTOT"), c.DataForm);
     ClearOpenFileTable();

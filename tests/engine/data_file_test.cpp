@@ -284,7 +284,7 @@ TEST_F(DataFileTest, SizeNotDividedByRecLenStopsWithTheMessage) {
         OpenDataFile(f, "CSONKA.DAT", kLen);
         _exit(77);  // not reached
       },
-      ::testing::ExitedWithCode(0), "");
+      ::testing::ExitedWithCode(kStoppedAfterMessage), "");
 }
 
 TEST_F(DataFileTest, FileFoundOnlyThroughTheLocatorSkipsTheLengthCheck) {

@@ -98,7 +98,7 @@ TEST_F(FatalTest, CheckIoStatusReportsLogsAndStops) {
   CheckIoStatus(f, 1);
 }
 
-TEST_F(FatalTest, SecondFormStopsWithZero) {
+TEST_F(FatalTest, SecondFormStopsWithTheIoCode) {
   DataFile f;
   f.Name = "X.DAT";
   EXPECT_EXIT(
@@ -108,7 +108,7 @@ TEST_F(FatalTest, SecondFormStopsWithZero) {
         CheckIoStatusWaitKey(f, 3);
         _exit(99);
       },
-      ::testing::ExitedWithCode(0), "DATA-access I/O error 100 ");
+      ::testing::ExitedWithCode(100), "DATA-access I/O error 100 ");
   EXPECT_NE(LogUtf8().find("Record: 3 Station:"), std::string::npos);
 }
 
@@ -131,7 +131,7 @@ TEST_F(FatalTest, StopWithMessage) {
         PressKeys("\r");
         StopWithMessage("nincs papír"_cp);
       },
-      ::testing::ExitedWithCode(0), "");
+      ::testing::ExitedWithCode(kStoppedAfterMessage), "");
 }
 
 // A write that finds the disk full (here: the process's file size limit)
