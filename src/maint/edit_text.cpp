@@ -50,7 +50,10 @@ std::string PrepareNumber(std::string_view text, int width, int decimals, bool s
       digits += c;
     }
   }
-  const size_t room = static_cast<size_t>(std::max(width, 0)) + 1;
+  // The width + 1 characters counts a minus the text carries itself (a
+  // sign place's character lies outside them).
+  size_t room = static_cast<size_t>(std::max(width, 0)) + 1;
+  if (sign == '-' && !signFlag && room > 1) --room;
   if (digits.size() < room) digits.insert(0, room - digits.size(), '0');
   size_t surplus = 0;
   while (digits.size() - surplus > room && digits[surplus] == '0') ++surplus;

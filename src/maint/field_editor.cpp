@@ -40,6 +40,8 @@ bool IsTextCharacter(uint8_t key) {
   return ui::InHotLetterSet(key) || text::UpCaseChar(c) != c || text::LowCaseChar(c) != c;
 }
 
+bool StartsNewText(uint8_t key) { return ui::InHotLetterSet(key) || key == '/'; }
+
 uint8_t BoxAttribute(uint8_t attr) { return SwapFieldColours ? ui::SwapColours(attr) : attr; }
 
 void ShowCopied(std::string_view copied) {
@@ -109,22 +111,28 @@ class FieldEdit {
       const uint8_t raw = ui::ReadKey();
       uint8_t k = raw;
       if (Ends(k)) break;
-      if (UpperInput && IsTextCharacter(k)) {
+      // Whether the key is a character, and whether it empties the text, is
+      // decided on the key as typed: the capitals of some small letters
+      // (0x93, 0x96) are no letters of the sets themselves.
+      const bool character = IsTextCharacter(raw);
+      if (UpperInput && character) {
         k = static_cast<uint8_t>(text::UpCaseChar(static_cast<char>(k)));
         if (Ends(k)) break;
       }
       if (first_) {
         first_ = false;
-        const bool replaces = (kind_ == 'C' && ui::InHotLetterSet(k)) ||
-                              ((kind_ == 'D' || kind_ == 'N') && IsDigitKey(k));
+        const bool replaces = (kind_ == 'C' && StartsNewText(raw)) ||
+                              ((kind_ == 'D' || kind_ == 'N') && IsDigitKey(raw));
         if (replaces) {
           edit_.clear();
           pos_ = scroll_ = 0;
         }
       }
       if (k == kNoKey) continue;
-      Handle(k);
-      if (!done_) Draw();
+      Handle(k, character);
+      // Drawn also when the key ended the edit (a field left by its last
+      // character): without a final redraw the box would miss it.
+      Draw();
     }
     Finish();
   }
@@ -191,7 +199,7 @@ class FieldEdit {
     if (pos_ < scroll_) scroll_ = pos_;
   }
 
-  void Handle(uint8_t k) {
+  void Handle(uint8_t k, bool character) {
     switch (k) {
       case kMouseLeftHeld:
       case kMouseLeftDown:
@@ -247,7 +255,7 @@ class FieldEdit {
       edit_ = upper == 'I' ? "Igen" : "Nem ";
     } else if (kind_ == 'O' && (upper == '?' || upper == 'I' || upper == 'N')) {
       edit_.assign(1, upper);
-    } else if ((kind_ == 'C' && IsTextCharacter(k)) ||
+    } else if ((kind_ == 'C' && character) ||
                ((kind_ == 'D' || kind_ == 'N') && IsDigitKey(k))) {
       Put(static_cast<char>(k));
     } else {
@@ -270,8 +278,15 @@ class FieldEdit {
     if (LeaveAtEdges && pos_ >= capacity_) Leave(kEnter);
   }
 
+  // The characters the cursor can stand on: a yes/no answer is walked
+  // within the part of "Igen" / "Nem " its box shows.
+  int CursorEnd() const {
+    if (Texty()) return Length();
+    return std::min(Length(), boxWidth_);
+  }
+
   void Left() {
-    if (!Texty() || pos_ == 0) {
+    if (pos_ == 0) {
       if (LeaveAtEdges) return Leave(kUp);
       return ui::ErrorBeep();
     }
@@ -280,10 +295,10 @@ class FieldEdit {
   }
 
   void Right() {
-    if (Texty() && pos_ < Length()) {
+    if (pos_ < CursorEnd()) {
       ++pos_;
       KeepCursorVisible();
-      if (LeaveAtEdges && pos_ == Length()) Leave(kEnter);
+      if (LeaveAtEdges && pos_ == CursorEnd()) Leave(kEnter);
       return;
     }
     if (LeaveAtEdges) return Leave(kEnter);

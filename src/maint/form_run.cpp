@@ -271,8 +271,11 @@ void Form::GetKey(uint8_t& key) {
     } else if (f && f->Enabled && f->IsTyped() && key != 0) {
       const bool number = f->Kind == 'S';
       const bool text = f->Kind == 'C' || f->Kind == 'D';
+      // "/" begins a folder path or stands in "12/A": a text field takes it
+      // as its first key too.
       if (IsDigit(key) || (number && f->Decimals > 0 && (key == ',' || key == '.' || key == ':')) ||
           (number && f->SignPlace && (key == '+' || key == '-')) ||
+          (f->Kind == 'C' && key == '/') ||
           (text && (ui::InHotLetterSet(key) || key == keys::kHome || key == keys::kLeft ||
                     key == keys::kRight || key == keys::kEnd || key == keys::kIns ||
                     key == keys::kDel)) ||

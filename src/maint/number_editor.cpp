@@ -47,22 +47,27 @@ class NumberEdit {
     box_.SetRegion(left_, top_, left_ + static_cast<int>(picture_.size()) - 1, top_);
     box_.SetInclusive();
     Draw(BoxAttribute(attr_));
+    // Until a key has acted, the first digit or sign starts a new value: a
+    // refused key (a stray letter) does not make the digits after it add to
+    // the old value.
     bool first = true;
     while (!done_) {
       const uint8_t k = ui::ReadKey();
       if (first) {
-        first = false;
         if (exits_[k] && !console::keys::IsMouseCode(k)) {
           key_ = k;
           break;
         }
         const bool starts = IsDigitKey(k) || (signPlace_ >= 0 && (k == '+' || k == '-'));
         if (starts) {
+          first = false;
           entry_ = true;
           if (!noReset_ || !fits_) Clear();
         }
       }
+      refused_ = false;
       Handle(k);
+      if (!refused_) first = false;
       if (!done_) Draw(BoxAttribute(attr_));
     }
     if (changed_) value_ = Value();
@@ -140,7 +145,7 @@ class NumberEdit {
   void Handle(uint8_t k) {
     if (IsDigitKey(k)) return Digit(static_cast<char>(k));
     if (IsSeparator(k)) {
-      if (decimals_ == 0) return ui::ErrorBeep();
+      if (decimals_ == 0) return Refuse();
       cursor_ = IntPlaces();
       entry_ = false;
       return;
@@ -148,7 +153,7 @@ class NumberEdit {
     switch (k) {
       case '+':
       case '-':
-        if (signPlace_ < 0) return ui::ErrorBeep();
+        if (signPlace_ < 0) return Refuse();
         StartEdit();
         negative_ = k == '-';
         return;
@@ -160,15 +165,17 @@ class NumberEdit {
         entry_ = true;
         return;
       case kLeft:
-        if (Cursor() == 0) return ui::ErrorBeep();
-        cursor_ = Cursor() - 1;
+      case kRight: {
+        // Position state starts even where the cursor cannot move on: the
+        // next digit replaces the one under it.
+        const int at = Cursor();
+        cursor_ = at;
         entry_ = false;
+        const int to = k == kLeft ? at - 1 : at + 1;
+        if (to < 0 || to >= Places()) return ui::ErrorBeep();
+        cursor_ = to;
         return;
-      case kRight:
-        if (Cursor() >= Places() - 1) return ui::ErrorBeep();
-        cursor_ = Cursor() + 1;
-        entry_ = false;
-        return;
+      }
       case kIns:
         cursor_ = LastIntPlace();
         entry_ = !entry_;
@@ -197,8 +204,14 @@ class NumberEdit {
         return Paste();
       default:
         if (exits_[k]) return Leave(k);
-        ui::ErrorBeep();
+        Refuse();
     }
+  }
+
+  // A key that does nothing but beep.
+  void Refuse() {
+    refused_ = true;
+    ui::ErrorBeep();
   }
 
   void Leave(uint8_t k) {
@@ -208,9 +221,9 @@ class NumberEdit {
 
   void Digit(char d) {
     if (entry_) {
-      if (IntPlaces() == 0) return ui::ErrorBeep();
+      if (IntPlaces() == 0) return Refuse();
       StartEdit();
-      if (digits_[0] != '0') return ui::ErrorBeep();
+      if (digits_[0] != '0') return Refuse();
       digits_.erase(0, 1);
       digits_.insert(static_cast<size_t>(IntPlaces() - 1), 1, d);
       return;
@@ -224,8 +237,10 @@ class NumberEdit {
     const int c = Cursor();
     const std::string shown = Shown();
     const size_t at = static_cast<size_t>(places_[static_cast<size_t>(c)]);
-    if (shown.size() != picture_.size() || at >= shown.size() || shown[at] < '0' || shown[at] > '9')
-      return ui::ErrorBeep();
+    // The shown text may lack a separator that ends the picture (it has no
+    // decimals after it); the places before it stand where they are.
+    if (at >= shown.size() || shown[at] < '0' || shown[at] > '9')
+      return Refuse();
     StartEdit();
     digits_.erase(static_cast<size_t>(c), 1);
     if (c < IntPlaces())
@@ -257,7 +272,7 @@ class NumberEdit {
     if (!SetDigits(v)) {
       digits_ = before;
       negative_ = wasNegative;
-      return ui::ErrorBeep();
+      return Refuse();
     }
     fits_ = true;
     changed_ = true;
@@ -285,6 +300,7 @@ class NumberEdit {
   bool changed_ = false;  // the digits, not the value passed in, are the value
   bool entry_ = true;
   bool done_ = false;
+  bool refused_ = false;  // the last key only beeped
   int cursor_ = 0;  // the place of position state
   uint8_t attr_ = 0;
   int left_ = 1, top_ = 1;

@@ -34,6 +34,8 @@ bool RecordList::Put(int index, const void* buffer) {
 
 namespace {
 
+constexpr int kLastColumn = 80;  // the pick list's screen is 80 columns wide
+
 // The lines as the toolkit's item array, each slot as wide as the widest
 // line; the list's width is the caller's or the first line's.
 int PickLines(std::string_view title, int column, int row, int width,
@@ -42,9 +44,17 @@ int PickLines(std::string_view title, int column, int row, int width,
   size_t widest = 1;
   for (const std::string& l : lines) widest = std::max(widest, std::min<size_t>(l.size(), 255));
   if (width < 1) width = static_cast<int>(std::min<size_t>(lines.front().size(), 255));
+  width = std::max(width, 4);
+  // A window that would pass the screen's right edge moves left by the
+  // excess, so that its frame ends on the last column (not left of column 2).
+  const int right = column + width + 1;
+  if (right > kLastColumn) column = std::max(column - (right - kLastColumn), 2);
+  // The current entry stays within the list: a start past its end is the
+  // last entry.
+  start = std::clamp(start, 0, static_cast<int>(lines.size()) - 1);
   const int itemSize = static_cast<int>(widest) + 1;
   const std::string items = ui::MakeItemArray(lines, itemSize);
-  return ui::PickFromArray(title, column, row, std::max(width, 4), items, itemSize, start + 1) - 1;
+  return ui::PickFromArray(title, column, row, width, items, itemSize, start + 1) - 1;
 }
 
 }  // namespace

@@ -104,11 +104,15 @@ void SetScanPattern(std::string_view pattern, int fieldPos, int fieldLen) {
   Scan.Pos = fieldPos;
   Scan.Len = fieldLen;
   const size_t mark = pattern.find(kNumericMark);
-  if (mark != std::string_view::npos && mark + 1 < pattern.size() &&
-      std::string_view("EIR").find(pattern[mark + 1]) != std::string_view::npos) {
+  // The storage letter is read folded, as the rest of a pattern is: "i"
+  // names the 16-bit integer as "I" does.
+  const char storage = mark != std::string_view::npos && mark + 1 < pattern.size()
+                           ? static_cast<char>(FoldChar(static_cast<uint8_t>(pattern[mark + 1])))
+                           : '\0';
+  if (storage != '\0' && std::string_view("EIR").find(storage) != std::string_view::npos) {
     Scan.Numeric = true;
     Scan.NumberText = std::string(pattern.substr(0, mark));
-    Scan.Storage = pattern[mark + 1];
+    Scan.Storage = storage;
     Scan.Picture = std::string(pattern.substr(mark + 2));
     return;
   }

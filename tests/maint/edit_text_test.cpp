@@ -40,7 +40,10 @@ TEST(EditText, PrepareEditText) {
       {"00123+", 'S', 5, 2, true, "+0001.23"},
       {"00123-", 'S', 5, 2, true, "-0001.23"},
       {"000000", 'S', 5, 2, true, "+0000.00"},  // a 0 in the sign place is "+"
-      {"-0123", 'S', 5, 0, false, "-000123"},    // a value stored without sign place
+      // a value stored without sign place: its minus counts in the width + 1
+      {"-0123", 'S', 5, 0, false, "-00123"},
+      {"-27234", 'S', 6, 1, false, "-02723.4"},
+      {"-5", 'S', 3, 2, false, "-0.05"},
       {"0000000012", 'S', 5, 0, false, "000012"},  // surplus leading zeros go
       {"1234567", 'S', 5, 0, false, "1234567"},    // digits are never dropped
       {"7", 'S', 1, 3, false, "0.007"},            // more decimals than the width

@@ -65,6 +65,10 @@ TEST_F(FieldEditorTest, KeysByKind) {
       {"insert state, cursor at the width", 'C', 3, 0, false, "", "ABC", {kEnd, 'x', kEnter}, "ABC", kEnter, 1, insert},
       {"lower case stays with UpperInput off", 'C', 3, 0, false, "", "", {'a', 0xA0, kEnter}, "a\xA0 ", kEnter, 0, lower},
       {"accented letters are upper-cased", 'C', 3, 0, false, "", "", {0xA0, 0x82, kEnter}, "\xB5\x90 ", kEnter},
+      {"0x93 and 0x96 first empty the text, upper-cased", 'C', 3, 0, false, "", "XYZ", {0x93, 0x96, kEnter}, "\xE2\x95 ", kEnter},
+      {"0x96 inside a text", 'C', 3, 0, false, "", "AB", {kEnd, 0x96, kEnter}, "AB\x95", kEnter},
+      {"a slash first begins a new text", 'C', 6, 0, false, "", "XYZW", {'/', 's', kEnter}, "/S    ", kEnter},
+      {"a slash inside a text", 'C', 4, 0, false, "", "12", {kEnd, '/', 'a', kEnter}, "12/A", kEnter},
       {"Esc ends too (the text still normalised)", 'C', 4, 0, false, "", "AB", {kRight, 'x', kEsc}, "AX  ", kEsc},
       {"an exit key first keeps the text", 'C', 4, 0, false, "", "AB", {kTab}, "AB  ", kTab},
       // leaving at the edges
@@ -72,6 +76,11 @@ TEST_F(FieldEditorTest, KeysByKind) {
       {"Right reaching the end leaves with Enter", 'C', 5, 0, false, "", "AB", {kRight, kRight}, "AB   ", kEnter, 0, leave},
       {"typing the last place leaves", 'C', 2, 0, false, "", "", {'a', 'b'}, "AB", kEnter, 0, leave},
       {"Left inside the text only moves", 'C', 5, 0, false, "", "AB", {kEnd, kLeft, 'x', kEnter}, "AX   ", kEnter, 0, leave},
+      {"yes/no: Right moves within the answer", 'B', 1, 0, false, "", "N", {kRight, 'i', kEnter}, "I", kEnter, 0, leave},
+      {"yes/no: Right past its end leaves", 'B', 1, 0, false, "", "N", {kRight, kRight, kRight, kRight}, "N", kEnter, 0, leave},
+      {"yes/no: Left back to the start, then leaves", 'B', 1, 0, false, "", "I", {kRight, kLeft, kLeft}, "I", kUp, 0, leave},
+      {"three-state: Right leaves", 'O', 1, 0, false, "", "?", {kRight}, "?", kEnter, 0, leave},
+      {"yes/no without leaving: Right walks, then beeps", 'B', 1, 0, false, "", "I", {kRight, kRight, kRight, kRight, kRight, 'n', kEnter}, "N", kEnter, 1},
       // yes/no and three-state
       {"I answers yes", 'B', 1, 0, false, "", "N", {'i', kEnter}, "I", kEnter},
       {"N answers no", 'B', 1, 0, false, "", "I", {'N', kEnter}, "N", kEnter},
@@ -150,6 +159,21 @@ TEST_F(FieldEditorTest, BoxShowsTheEditAndThenTheStoredForm) {
     EXPECT_EQ(BoxText(box), c.after);
     EXPECT_EQ(AttrAt(kColumn, kRow), attr);  // the final box is in the normal colour
   }
+}
+
+// With 0 in the exit set the text is handed back as edited and the editor
+// draws nothing at its end: the box must already show the last character.
+TEST_F(FieldEditorTest, FieldLeftByItsLastCharacterShowsIt) {
+  LeaveAtEdges = true;
+  Type({'a', 'b'});
+  ui::KeySet exits = StandardExits();
+  exits.set(kNoKey);
+  std::string text;
+  uint8_t key = 0;
+  EditField(text, 'C', 2, 0, false, "", kColumn, kRow, exits, key);
+  EXPECT_EQ(text, "AB");
+  EXPECT_EQ(key, kEnter);
+  EXPECT_EQ(BoxText(2), "AB");
 }
 
 TEST_F(FieldEditorTest, BoxIsDrawnInSwappedColours) {

@@ -161,6 +161,8 @@ TEST_F(FormRunTest, LettersAndDigitsStartEditingByKind) {
       {'N', "42", k::kF10, "420000"},    // digits edit a code (stored filled with 0)
       {'N', "q", 'Q', "123456"},         // a letter is no edit: it is a button's key
       {'D', "1", k::kF10, "1     "},
+      {'C', "/a", k::kF10, "/a    "},   // a folder path: "/" replaces the text too
+      {'C', "1/a", k::kF10, "1/a   "},
   };
   for (const Case& c : cases) {
     Form form("Teszt", 10, 5, 70, 20, "", nullptr);

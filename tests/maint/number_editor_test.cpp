@@ -57,6 +57,18 @@ TEST_F(NumberEditorTest, Keys) {
       {"an infinite value is kept", "###", HUGE_VALL, false, {kEnter}, HUGE_VALL, kEnter, 0, "inf"},
       {"and edited from 0", "###", HUGE_VALL, false, {kLeft, '5', kEnter}, 50, kEnter, 0, " 50"},
       {"a value is not rounded unless edited", "#.#", 1.25L, false, {kTab}, 1.25L, kTab, 0, "1.3"},
+      // Left or Right first: position state, also where the cursor cannot move on
+      {"Right first on the last place", "###", 451, false, {kRight, '6', kEnter}, 456, kEnter, 1, "456"},
+      {"Left first", "###", 451, false, {kLeft, '6', kEnter}, 461, kEnter, 0, "461"},
+      {"Right first into the decimals", "###.##", 451, false, {kRight, '6', kEnter}, 451.6L, kEnter, 0, "451.60"},
+      // a picture ending in a separator has no decimals
+      {"Backspace, groups ending in a point", "###.###.###.", 0, false, {'3', '7', kBackspace, kEnter}, 3, kEnter, 0, "          3"},
+      {"Del, a point at the end", "#####.", 0, false, {'3', '7', kDel, kEnter}, 3, kEnter, 0, "    3"},
+      // a refused key first: the first digit or sign still starts a new value
+      {"a stray letter before the digits", "#.###.###,##+", -1234.5L, false, {'x', '1', '0', '0', kEnter}, 100, kEnter, 1, "      100,00+"},
+      {"letters, then a sign", "#.###.###,##+", 2000386.46L, false, {'a', 'b', 'c', '-', '1', '2', '3', '4', ',', '5', kEnter}, -1234.5L, kEnter, 3, "    1.234,50-"},
+      {"a refused sign, then digits", "###", 45, false, {'-', '7', kEnter}, 7, kEnter, 1, "  7"},
+      {"after a move digits edit the value", "###", 451, false, {'x', kLeft, '6', kEnter}, 461, kEnter, 1, "461"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

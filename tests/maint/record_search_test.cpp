@@ -184,6 +184,71 @@ TEST(FoldTest, TheFoldingTable) {
   for (const Case& t : cases) EXPECT_EQ(FoldChar(t.From), t.To) << int(t.From);
 }
 
+// The record test on single records: the field's last byte, the sign of a
+// 16-bit integer, storage letters typed in either case, free records.
+TEST(RecordMatchesTest, FieldBoundsNumbersAndFreeRecords) {
+  // A record of 20 bytes: the scanned field is bytes 11..15.
+  auto record = [](std::string_view field, int16_t number = 0) {
+    std::vector<uint8_t> r(20, ' ');
+    r[4] = 1;
+    std::memcpy(r.data() + 10, field.data(), std::min<size_t>(field.size(), 5));
+    r[15] = 'Z';  // the byte after the field
+    if (field.empty()) {
+      r[10] = static_cast<uint8_t>(number & 0xFF);
+      r[11] = static_cast<uint8_t>((number >> 8) & 0xFF);
+    }
+    return r;
+  };
+  const struct {
+    const char* Name;
+    std::string Pattern;
+    std::vector<uint8_t> Record;
+    bool Want;
+  } cases[] = {
+      {"ends on the field's last byte", "de", record("ABCDE"), true},
+      {"the whole field", "ABCDE", record("ABCDE"), true},
+      {"not past the field", "EZ", record("ABCDE"), false},
+      {"starts on the first byte", "abc", record("ABCDE"), true},
+      {"a negative 16-bit integer", std::string("-5\xff") + "I####", record("", -5), true},
+      {"its positive twin is no hit", std::string("-5\xff") + "I####", record("", 5), false},
+      {"the lowest 16-bit integer", std::string("-32768\xff") + "I######", record("", -32768), true},
+      {"a lower-case storage letter", std::string("12\xff") + "i@@", record("", 12), true},
+      {"and another value", std::string("12\xff") + "i@@", record("", 21), false},
+      {"an empty pattern matches", "", record("ABCDE"), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    SetScanPattern(c.Pattern, 11, 5);
+    EXPECT_EQ(RecordMatches(c.Record), c.Want);
+    std::vector<uint8_t> free = c.Record;
+    free[4] = 0;
+    EXPECT_FALSE(RecordMatches(free));
+  }
+  ResetRecordScan();
+}
+
+// Hits in the first and the last record are reached in both directions.
+TEST_F(SearchTest, StepsThroughHitsReachTheFirstAndTheLastRecord) {
+  MaintContext* c = Load(Line("A1", "KECSKEMET", "00000") + Line("A2", "PECS", "00000") +
+                         Line("A3", "SZEGED", "00000") + Line("A4", "KECEL", "00000"));
+  const struct {
+    std::string Pattern;
+    std::vector<int32_t> Hits;
+  } cases[] = {{"KEC", {1, 4}}, {"ECS", {1, 2}}, {"szeg", {3}}, {"T", {1}}, {"L", {4}}};
+  ScanCache cache(c->Data);
+  const auto test = [](std::span<const uint8_t> r, int32_t) { return RecordMatches(r); };
+  for (const auto& t : cases) {
+    SCOPED_TRACE(t.Pattern);
+    SetScanPattern(t.Pattern, 11, 20);
+    std::vector<int32_t> forward, back;
+    for (int32_t n = NextHit(cache, 0, test); n > 0; n = NextHit(cache, n, test)) forward.push_back(n);
+    for (int32_t n = PreviousHit(cache, cache.Slots(), test); n > 0; n = PreviousHit(cache, n, test))
+      back.insert(back.begin(), n);
+    EXPECT_EQ(forward, t.Hits);
+    EXPECT_EQ(back, t.Hits);
+  }
+}
+
 // Many records over several blocks: the scan's hits equal a plain scan of
 // the data file's bytes, also while another open file holds a record lock.
 TEST_F(SearchTest, PatternHitsEqualABruteForceScan) {

@@ -241,6 +241,45 @@ TEST_F(PickTest, PickRecordGivesTheChosenIndex) {
   EXPECT_EQ(PickRecord("", 10, 5, 0, RecordList(5), Customer, 0), -1);
 }
 
+// The start entry is kept within the list: past its end is the last entry,
+// below its start the first.
+TEST_F(PickTest, StartEntryIsKeptWithinTheList) {
+  RecordList list(5);
+  for (uint8_t i = 0; i < 4; ++i) {
+    uint8_t rec[5] = {'V', '0', static_cast<uint8_t>('0' + i), 'x', i};
+    list.Add(rec);
+  }
+  const struct {
+    int Start;
+    int Want;
+  } cases[] = {{4, 3}, {40, 3}, {-1, 0}, {2, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Start);
+    Input({Char(keys::kEnter)});
+    EXPECT_EQ(PickRecord("", 10, 5, 0, list, Customer, c.Start), c.Want);
+  }
+}
+
+// A list that would pass the right edge moves left just far enough for its
+// frame to end on column 80.
+TEST_F(PickTest, ListAtTheRightEdgeEndsOnTheLastColumn) {
+  TextList list;
+  for (const char* t : {"AAAAAAAA", "BBBBBBBB"}) list.Add(t);
+  const struct {
+    int Column;
+    int Width;
+    size_t WantLeft;  // 1-based column of the frame's left edge
+  } cases[] = {{75, 0, 71}, {71, 0, 71}, {70, 0, 70}, {75, 78, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Column);
+    ui::BeforeWaitHook = NoteScreen;
+    Input({Char(keys::kEnter)});
+    EXPECT_EQ(PickText("", c.Column, 5, c.Width, list, 0), 0);
+    ASSERT_GE(seenRows.size(), 6u);
+    EXPECT_EQ(seenRows[5].find("AAAAAAAA"), c.WantLeft);  // inside: one column right of the frame
+  }
+}
+
 TEST_F(PickTest, PickTextOverTextsAndOverNone) {
   TextList list;
   for (const char* t : {"egy", "kettő", "három"}) list.Add(Cp(t));
