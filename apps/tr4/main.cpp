@@ -36,6 +36,7 @@
 #include <string_view>
 #include <vector>
 
+#include "data_main.h"
 #include "engine/rebuild.h"
 #include "engine/status.h"
 #include "engine/toolkit_host.h"
@@ -49,6 +50,7 @@
 #include "platform/dos_dir.h"
 #include "platform/lifecycle.h"
 #include "platform/screen.h"
+#include "record_editor.h"
 #include "platform/terminal.h"
 #include "settings/registry_settings.h"
 #include "settings/settings_files.h"
@@ -263,7 +265,10 @@ int Rebuild(const std::string& openUtf8) {
 
 constexpr char kUsage[] =
     "usage: tr4 decode FILE | tr4 encode TEXTFILE FILE | tr4 show OPENSTRING | "
-    "tr4 rebuild OPENSTRING";
+    "tr4 rebuild OPENSTRING\n"
+    "       tr4 export OPENSTRING [--data FOLDER] [--format csv|jsonl] [--order N] [-o OUT]\n"
+    "       tr4 import OPENSTRING IN [--data FOLDER] [--dry-run] [--update]\n"
+    "       tr4 check OPENSTRING [FOLDER] | tr4 edit OPENSTRING [FOLDER]";
 
 constexpr char kHelp[] =
     "\nThe tool for the writers of parameter files:\n"
@@ -271,6 +276,10 @@ constexpr char kHelp[] =
     "  encode TEXTFILE FILE  write FILE from the UTF-8 lines of TEXTFILE\n"
     "  show OPENSTRING       print the field model of a section\n"
     "  rebuild OPENSTRING    rebuild the indexes (and search file) of a data file\n"
+    "  export OPENSTRING     write the records as CSV or JSON Lines\n"
+    "  import OPENSTRING IN  add (--update: also correct) records from CSV or JSON Lines\n"
+    "  check OPENSTRING      check the indexes and search file against the data file\n"
+    "  edit OPENSTRING       the record list and forms of the section on the terminal\n"
     "  --help                show this text and exit\n"
     "  --version             show the suite year and the build's version and exit\n"
     "OPENSTRING is \"name[/section] data [index2 [index3]]\". Exit code 0 on\n"
@@ -282,6 +291,8 @@ void Usage() { Fail(kUsage); }
 
 int main(int argc, char** argv) {
   updater::AnswerHelpOrVersion(argc, argv, "tr4", std::string(kUsage) + "\n" + kHelp);
+  // The record screens start the program on the terminal themselves.
+  if (argc >= 2 && std::string_view(argv[1]) == "edit") tr4::EditRecords(argc, argv);
   platform::InstallExitSignalHandlers();
   auto t = std::make_unique<platform::HeadlessTerminal>();
   headless = t.get();
@@ -297,8 +308,10 @@ int main(int argc, char** argv) {
 
   if (argc < 2) Usage();
   const std::string_view command = argv[1];
-  int rc = 1;
-  if (command == "decode" && argc == 3) {
+  int rc = tr4::RunDataCommand(argc, argv);
+  if (rc >= 0) {
+    // export, import or check ran
+  } else if (command == "decode" && argc == 3) {
     rc = Decode(argv[2]);
   } else if (command == "encode" && argc == 4) {
     rc = Encode(argv[2], argv[3]);
