@@ -174,6 +174,10 @@ class MaintContext {
   int16_t SavedOrder = 0;
   int32_t RecordNo = 0;     // current record number
   std::string LastKey;      // key text of the current record in the current order
+  // The free-text selection of order 999: the field (number) that the data
+  // file does not store, and the text its edit text must contain.
+  int16_t FreeTextField = 0;
+  std::string FreeText;
   std::vector<uint8_t> Record;  // record buffer of RecLen bytes
   std::array<int16_t, kMaxScanOrders> ScanOrder{};  // field numbers, 0 = none
   int16_t ScanCount = 0;

@@ -12,6 +12,8 @@
 #include "engine/status.h"
 #include "maint/edit_text.h"
 #include "maint/maint_screen.h"
+#include "maint/record_scan.h"
+#include "maint/record_search.h"
 #include "platform/screen.h"
 #include "text/literal.h"
 #include "text/picture.h"
@@ -79,9 +81,29 @@ std::string ColumnText(const ListColumn& column, std::span<const uint8_t> work) 
 
 }  // namespace
 
+namespace {
+
+// Under a free-text selection (order 999) the selected field's edit text
+// must contain the typed text, both folded as a pattern search folds them.
+bool PassesFreeText(MaintContext& c, std::span<const uint8_t> work) {
+  if (c.SearchOrder != kFreeTextOrder) return true;
+  const FieldDef* f = FieldByNumber(c, c.FreeTextField);
+  const std::string wanted = FoldText(text::TrimRight(c.FreeText));
+  if (f == nullptr || wanted.empty()) return true;
+  return FoldText(FieldEditText(*f, work)).find(wanted) != std::string::npos;
+}
+
+bool FreeTextSelects(const MaintContext& c) {
+  return c.SearchOrder == kFreeTextOrder && c.FreeTextField > 0 &&
+         !text::TrimRight(c.FreeText).empty();
+}
+
+}  // namespace
+
 bool RecordPasses(std::span<const uint8_t> work, int32_t recordNo) {
   if (recordNo == 0 || !CurrentContext) return false;
   MaintContext& c = *CurrentContext;
+  if (!PassesFreeText(c, work)) return false;
   if (c.FilterActive) {
     for (const FieldDef& f : c.Fields) {
       if (f.IsLabel() || !f.FilterOn || f.StoreLen <= 0) continue;
@@ -97,8 +119,11 @@ bool RecordPasses(std::span<const uint8_t> work, int32_t recordNo) {
 }
 
 bool FilterUsesUnstoredField() {
-  if (!CurrentContext || !CurrentContext->FilterActive) return false;
+  if (!CurrentContext) return false;
   const MaintContext& c = *CurrentContext;
+  // The field of a free-text selection is one the data file does not store.
+  if (FreeTextSelects(c)) return true;
+  if (!c.FilterActive) return false;
   for (const FieldDef& f : c.Fields) {
     if (f.IsLabel() || !f.FilterOn || f.FilePos != 0 || f.StoreLen <= 0) continue;
     if (!text::TrimByKind(FieldEditText(f, c.FilterRecord), f.Kind).empty()) return true;

@@ -37,7 +37,8 @@ inline constexpr uint8_t kNoLockMark = 250;
 // style FrameStyle, title FormTitle, frame and title in the low-intensity
 // form of the current attribute, text in the current attribute), and
 // ListFirstColumn, ListRow and FilterActive are cleared. Without one: the
-// form window is opened at FormWindow and the status line shown.
+// form window is opened at FormWindow and the status line shown (a filter
+// left from the list is not in force there: FilterActive is cleared too).
 void ShowMaintScreen(MaintContext& context);
 // Disposes of the list window or closes the form window; PreviousContext
 // becomes current (or none).
@@ -80,10 +81,13 @@ bool DeleteAsked(std::span<uint8_t> work, bool ask);
 // zeros matches an empty date; numbers of 'E', 'I', 'R' storage must be
 // equal when the filter's is not 0); without a filter the record's key in
 // the current order must lie in RangeFrom..RangeTo (each over its length).
+// Under a free-text selection (order 999, record_search.h) the selected
+// field's edit text must also contain FreeText.
 bool RecordPasses(std::span<const uint8_t> work, int32_t recordNo);
 // Whether the filter looks at a field the data file does not store (its
 // value then comes only from the record converter's hook): FilterActive and
-// some field with FilterOn and FilePos 0 has a value that is not empty.
+// some field with FilterOn and FilePos 0 has a value that is not empty; or
+// a free-text selection is in force (its field is never stored).
 bool FilterUsesUnstoredField();
 
 // The default line of the record list (fields.h LineFormatter): -1 gives

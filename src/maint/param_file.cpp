@@ -44,6 +44,8 @@ void ClearContext(MaintContext& c) {
   c.SearchOrder = c.SavedOrder = 0;
   c.RecordNo = 0;
   c.LastKey.clear();
+  c.FreeTextField = 0;
+  c.FreeText.clear();
   c.Record.clear();
   c.ScanOrder = {};
   c.ScanCount = 0;

@@ -169,6 +169,9 @@ void ShowMaintScreen(MaintContext& context) {
     context.FilterActive = 0;
     return;
   }
+  // A filter narrows a list: a screen without one has none in force, and
+  // its status line carries no filter mark left from the list.
+  context.FilterActive = 0;
   context.FormState = std::make_shared<FormWindowState>();
   const auto& fw = context.FormWindow;
   OpenForm(context.Fields, *context.FormState, context.FormTitle, fw[0], fw[1], fw[2], fw[3],
@@ -401,6 +404,25 @@ class GroupWorkIndex {
   bool made_ = false;
 };
 
+// Whether the list shows the record of an index entry. Under a filter, a
+// free-text selection or a key range the record is read (locking off) and
+// tested as the list tests it; a record deleted meanwhile is not shown.
+bool ListShowsEntry(MaintContext& c, int32_t ref) {
+  if (!c.FilterActive && c.SearchOrder != kFreeTextOrder && c.RangeFrom.empty() &&
+      c.RangeTo.empty())
+    return true;
+  std::vector<uint8_t> record(static_cast<size_t>(std::max<int32_t>(c.RecLen, 0)));
+  std::vector<uint8_t> scratch(static_cast<size_t>(std::max<int>(c.WorkLen, 0)), 0);
+  const bool locking = engine::LockingEnabled;
+  engine::LockingEnabled = false;
+  engine::ReadRecord(c.Data, ref, record.data());
+  engine::LockingEnabled = locking;
+  if (!engine::RecordLive) return false;
+  ClearWorkRecord(c.Fields, scratch);
+  ListConverter(record.data(), scratch.data());
+  return RecordPasses(scratch, ref);
+}
+
 }  // namespace
 
 void GroupCorrect(std::span<uint8_t> work) {
@@ -435,8 +457,10 @@ void GroupCorrect(std::span<uint8_t> work) {
       entry = savedKey;
       engine::SearchKey(*index, ref, entry);
     }
+    // Records the list does not show (a filter is in force) are passed over
+    // as well as those corrected under a new key.
     bool found = engine::OpOk;
-    while (found && visited.Holds(entry, ref)) {
+    while (found && (visited.Holds(entry, ref) || !ListShowsEntry(c, ref))) {
       engine::NextKey(*index, ref, entry);
       found = engine::OpOk;
     }
@@ -474,7 +498,10 @@ void MaintainRecords() {
     ShowStatusLine();
     uint8_t key = ShowList(work, kMaintLegend, endKeys, nullptr, c.Formatter);
     if (key == 0) {
-      if (c.FilterActive) {
+      // A filter or a free-text selection that nothing passes is switched
+      // off, and the whole list comes back.
+      if (c.FilterActive || c.SearchOrder == kFreeTextOrder) {
+        if (c.SearchOrder == kFreeTextOrder) c.LastKey = KeyValue(c, c.SavedOrder, work);
         c.FilterActive = 0;
         c.ListRow = 0;
         c.SearchOrder = c.SavedOrder;

@@ -289,6 +289,8 @@ bool SearchForm(std::span<uint8_t> work) {
   if (scan.FilePos <= 0) {
     c->SearchOrder = kFreeTextOrder;
     c->LastKey = TrimmedByKind(scan, work);
+    c->FreeTextField = static_cast<int16_t>(ScanFieldNumber(*c, order));
+    c->FreeText = c->LastKey;
     return true;
   }
   return ScanForHit(*c, original ? *original : scan, order, ScanPatternOf(scan, work), work);

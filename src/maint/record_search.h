@@ -6,7 +6,10 @@
 // KeyCount + j scans the field ScanOrder[j - 1]. The words of OrderNames
 // name the orders in order number. Order 999 marks a free-text selection:
 // a scan field that the data file does not store cannot be scanned, and
-// the typed text is left in LastKey for the record list to select by.
+// the typed text is left in LastKey (and FreeText, with the field in
+// FreeTextField) for the record list to select by: while order 999 is
+// current the list shows the records whose field's edit text contains it
+// (RecordPasses, compared folded as a pattern is), in record-number order.
 #pragma once
 
 #include <cstdint>

@@ -35,23 +35,43 @@ std::vector<uint8_t> NewWork(const MaintContext& c) {
   return w;
 }
 
-// The menu of the browsing: key bytes, then the caption.
-std::string StepMenuText() {
+// The menu of the browsing: key bytes, then the caption. A form of more
+// than one page also offers PgUp and PgDn, which turn its pages.
+std::string StepMenuText(bool paged) {
   std::string s = "KkKeresés "_cp;
   s += std::string{static_cast<char>(keys::kUp), static_cast<char>(keys::kUp), '\x18'} + " ";
   s += std::string{static_cast<char>(keys::kDown), static_cast<char>(keys::kDown), '\x19'} + " ";
   s += std::string{static_cast<char>(keys::kHome), static_cast<char>(keys::kHome)} + "Home ";
   s += std::string{static_cast<char>(keys::kEnd), static_cast<char>(keys::kEnd)} + "End ";
+  if (paged) {
+    s += std::string{static_cast<char>(keys::kPgUp), static_cast<char>(keys::kPgUp)} + "PgUp ";
+    s += std::string{static_cast<char>(keys::kPgDn), static_cast<char>(keys::kPgDn)} + "PgDn ";
+  }
   s += "JjJavitás TtTörlés UuUj VvVissza"_cp;
   return s;
 }
 
-// Makes the entry under the index current: read, drawn.
-void TakeEntry(MaintContext& c, int32_t ref, const std::string& key, std::span<uint8_t> work) {
+// The number of pages the form's labels and fields take in the window.
+int FormPages(std::vector<FieldDef>& fields) {
+  SetFieldPages(fields, ui::WindowHeight());
+  int pages = 1;
+  for (const FieldDef& f : fields) pages = std::max<int>(pages, f.Page);
+  return pages;
+}
+
+// Shows page of the form with the work record's values.
+void ShowPage(MaintContext& c, int page, std::span<const uint8_t> work) {
+  DrawPageLabels(c.Fields, page);
+  DrawPageFields(c.Fields, page, work);
+}
+
+// Makes the entry under the index current: read, drawn on the page shown.
+void TakeEntry(MaintContext& c, int32_t ref, const std::string& key, std::span<uint8_t> work,
+               int page) {
   c.RecordNo = ref;
   c.LastKey = key;
   ReadCurrent(c.RecordNo, work);
-  DrawPageFields(c.Fields, 1, work);
+  DrawPageFields(c.Fields, page, work);
 }
 
 // Puts the index back on the current record after a step that found none.
@@ -86,12 +106,15 @@ void StepBrowse() {
   const int menuRow = std::min(r.Bottom + 2, 25);
   ui::SavedRowRef savedRow;
   ui::ClearRow(menuRow, savedRow, true);
-  const std::string menu = StepMenuText();
+  const int pages = FormPages(c.Fields);
+  const std::string menu = StepMenuText(pages > 1);
   bool browsing = true;
+  int page = 1;  // the page of the form shown
   while (browsing) {
     c.SearchOrder = 1;
     ClearWorkRecord(c.Fields, work);
     DrawPageLabels(c.Fields, 1);
+    page = 1;
     if (!SearchByKey(work)) break;
     engine::IndexFile* index = CurrentIndex(c);
     if (!index) break;
@@ -115,7 +138,7 @@ void StepBrowse() {
             ui::Prompt("Nincs elözö"_cp, "");
             continue;
           }
-          TakeEntry(c, ref, entry, work);
+          TakeEntry(c, ref, entry, work, page);
           break;
         case keys::kDown:
         case '2':
@@ -125,7 +148,7 @@ void StepBrowse() {
             ui::Prompt("Nincs következö !"_cp, "");
             continue;
           }
-          TakeEntry(c, ref, entry, work);
+          TakeEntry(c, ref, entry, work, page);
           break;
         case keys::kHome:
         case '7':
@@ -137,10 +160,17 @@ void StepBrowse() {
           } else {
             engine::PrevKey(*index, ref, entry);
           }
-          if (engine::OpOk) TakeEntry(c, ref, entry, work);
+          if (engine::OpOk) TakeEntry(c, ref, entry, work, page);
+          break;
+        case keys::kPgUp:
+        case keys::kPgDn:
+          if (key == keys::kPgDn && page < pages) ShowPage(c, ++page, work);
+          if (key == keys::kPgUp && page > 1) ShowPage(c, --page, work);
           break;
         case 'J':
           CorrectRecord(work, kStoreLegend, ui::KeySet(), ui::KeySet(), false);
+          // The form ends on the page it was left on: the browsing shows its own.
+          ShowPage(c, page, work);
           break;
         case 'T':
           if (ui::Prompt("Biztosan törölni akar ? "_cp, "IN") == 1) {
@@ -149,7 +179,7 @@ void StepBrowse() {
             if (engine::UsedRecords(c.Data) == 0) {
               browsing = false;
             } else {
-              DrawPageFields(c.Fields, 1, work);
+              DrawPageFields(c.Fields, page, work);
             }
           }
           break;
@@ -158,7 +188,8 @@ void StepBrowse() {
           EnterRecord(ended, work, kStoreLegend, ui::KeySet(), ui::KeySet());
           StayOnCurrent(c, *index);
           ReadCurrent(c.RecordNo, work);
-          DrawPageFields(c.Fields, 1, work);
+          page = 1;
+          ShowPage(c, page, work);
           break;
         }
         default:

@@ -12,6 +12,7 @@
 #include "maint/field_editor.h"
 #include "maint/field_input.h"
 #include "maint/record_forms.h"
+#include "maint/record_search.h"
 #include "maint/screen_fixture.h"
 #include "platform/dos_dir.h"
 #include "platform/screen.h"
@@ -207,6 +208,108 @@ TEST_F(MainLoopTest, TheFilterOnF7NarrowsTheListAndAnEmptyResultSwitchesItOff) {
   RunScreen();
   EXPECT_TRUE(Seen("Nincs megfelelö tétel!..."));
   EXPECT_EQ(c->FilterActive, 0);
+}
+
+// The filter's mark goes with the filter: when the filter form is left
+// with Esc, and when the register is shown without its list (as step-
+// through browsing shows it) after its list was left under a filter.
+TEST_F(MainLoopTest, TheFiltersMarkGoesWithTheFilter) {
+  Add("A1", "Kovács Anna", "Pécs");
+  Add("B2", "Szabó Béla", "Eger");
+  Add("C3", "Kiss Cili", "Pécs");
+  const std::vector<uint8_t> cleared = {k::kF7, k::kEsc};  // F7 again, left with Esc
+  const std::vector<uint8_t> kept = {};
+  for (const auto* after : {&cleared, &kept}) {
+    Screens.clear();
+    Keys({k::kF7, k::kEnter});
+    Type("k?s");
+    Keys({k::kF10});
+    for (uint8_t key : *after) Keys({key});
+    Keys({k::kEsc});
+    RunScreen();
+    ASSERT_FALSE(Screens.empty());
+    EXPECT_EQ(Screens.back().find("3!") == std::string::npos, after == &cleared) << Screens.back();
+
+    const auto listWindow = c->ListWindow;
+    c->ListWindow = {};
+    ShowMaintScreen(*c);
+    const std::string top = ScreenRow(c->FormWindow[1]);
+    HideMaintScreen();
+    c->ListWindow = listWindow;
+    EXPECT_NE(top.find("    3  "), std::string::npos) << top;
+    EXPECT_EQ(top.find("3!"), std::string::npos) << top;
+  }
+}
+
+// Group correction under a filter goes through the records the list shows,
+// in the order's sequence, and ends after the last of them.
+TEST_F(MainLoopTest, GroupCorrectionUnderAFilterStepsThroughTheRecordsItShows) {
+  Add("A1", "Kovács Anna", "Pécs");
+  Add("B2", "Szabó Béla", "Eger");
+  Add("C3", "Kiss Cili", "Pécs");
+  Add("D4", "Nagy Dóra", "Győr");
+  Add("E5", "Tóth Éva", "Pécs");
+  Keys({k::kF7, k::kEnter, k::kEnter});  // past the code and the name
+  Type("pécs");
+  Keys({k::kF10});
+  Keys({'C', k::kF10, k::kF10, k::kF10});  // A1, C3, E5
+  Keys({k::kEnter});                       // "Nincs következö !"
+  Keys({k::kEsc});
+  RunScreen();
+  EXPECT_TRUE(Seen("Nincs következö !"));
+  EXPECT_EQ(Heard, (std::vector<HeardEvent>{{0, 'M', 1}, {0, 'M', 3}, {0, 'M', 5}}));
+  ExpectConsistent();
+  EXPECT_FALSE(platform::FileExists(GroupWorkIndexName(0)));
+}
+
+// The host's hook fills the unstored MEGJ with the first four letters of
+// the city.
+void CityIntoNote(std::span<uint8_t> work) {
+  const FieldDef* city = nullptr;
+  const FieldDef* note = nullptr;
+  for (const FieldDef& f : CurrentContext->Fields) {
+    if (f.Name == "VAROS") city = &f;
+    if (f.Name == "MEGJ") note = &f;
+  }
+  if (!city || !note) return;
+  std::copy_n(work.begin() + city->WorkPos - 1, std::min(city->StoreLen, note->StoreLen),
+              work.begin() + note->WorkPos - 1);
+}
+
+// A free-text selection (order 999) over a field the file does not store:
+// the list shows the records whose field holds the text; when none does,
+// the selection is switched off and the whole list comes back.
+TEST_F(MainLoopTest, AFreeTextSelectionShowsOnlyTheRecordsWhoseFieldHoldsTheText) {
+  Add("A1", "Kovács Anna", "Pécs");
+  Add("B2", "Szabó Béla", "Eger");
+  Add("C3", "Kiss Cili", "Pécsvárad");
+  c->OnRecord = CityIntoNote;
+  const struct {
+    const char* Text;  // UTF-8
+    std::vector<std::string> Shown, Hidden;
+    int16_t OrderAfter;
+  } cases[] = {
+      {"écs", {"Kovács Anna", "Kiss Cili"}, {"Szabó Béla"}, kFreeTextOrder},
+      {"EGE", {"Szabó Béla"}, {"Kovács Anna", "Kiss Cili"}, kFreeTextOrder},
+      {"zzz", {"Kovács Anna", "Szabó Béla", "Kiss Cili"}, {}, 1},
+  };
+  for (const auto& t : cases) {
+    SCOPED_TRACE(t.Text);
+    Screens.clear();
+    c->SearchOrder = kFreeTextOrder;
+    c->SavedOrder = 1;
+    c->FreeTextField = static_cast<int16_t>(FieldNumber(*c, &F("MEGJ")));
+    c->FreeText = platform::Utf8ToCp852(t.Text);
+    if (t.OrderAfter != kFreeTextOrder) Keys({k::kEnter});  // "Nincs megfelelö tétel!..."
+    Keys({k::kEsc});
+    RunScreen();
+    EXPECT_EQ(c->SearchOrder, t.OrderAfter);
+    EXPECT_EQ(Seen("Nincs megfelelö tétel!..."), t.OrderAfter != kFreeTextOrder);
+    ASSERT_FALSE(Screens.empty());
+    const std::string& last = Screens.back();
+    for (const std::string& name : t.Shown) EXPECT_NE(last.find(platform::Utf8ToCp852(name)), std::string::npos) << name;
+    for (const std::string& name : t.Hidden) EXPECT_EQ(last.find(platform::Utf8ToCp852(name)), std::string::npos) << name;
+  }
 }
 
 TEST_F(MainLoopTest, GroupCorrectionDoesNotOfferARecordTwiceAfterItsKeyChanged) {

@@ -144,6 +144,9 @@ TEST_F(SearchTest, AFieldThatIsNotStoredSelectsOrder999) {
   EXPECT_TRUE(SearchForm(work));
   EXPECT_EQ(c->SearchOrder, kFreeTextOrder);
   EXPECT_EQ(c->LastKey, "ABC");
+  // The list selects by them: the field and its text.
+  EXPECT_EQ(c->FreeTextField, 4);
+  EXPECT_EQ(c->FreeText, "ABC");
 }
 
 TEST_F(SearchTest, ScanningTheSearchFileOffersTheHits) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <tuple>
 
 #include "console/key_codes.h"
 #include "maint/editor_fixture.h"
@@ -116,6 +117,35 @@ TEST_F(StepBrowseTest, AnEmptyFileHasNothingToBrowseAndEntriesGoInASeries) {
   EXPECT_TRUE(Seen("Nincs tárolt rekord"));
   EXPECT_EQ(Codes(), (std::vector<std::string>{"X1", "Y2"}));
   ExpectConsistent();
+}
+
+// A form of two pages: PgDn and PgUp turn them while browsing, and a step
+// to another record stays on the page shown.
+TEST_F(StepBrowseTest, PgDnShowsTheFormsSecondPage) {
+  CloseAll();
+  c = Open("screen/LAPOZ2 LAPOZ2 LAPOZ2N");
+  ASSERT_NE(c->RecLen, 0);
+  CurrentContext = c;
+  for (const auto& [code, name, note] : {std::tuple{"A1", "Anna", "Hátsó lap A"}, std::tuple{"B2", "Béla", "Hátsó lap B"}}) {
+    Work w = Customer(code, name);
+    Set(w, "MEGJ", note);
+    StoreNewRecordQuiet(w, false);
+  }
+  Keys({'K'});
+  Type("a1\r");
+  Keys({k::kPgDn, k::kDown, k::kPgUp});
+  Keys({'V', 'V'});
+  Browse();
+  EXPECT_TRUE(Seen("PgDn"));
+  EXPECT_TRUE(Seen("Hátsó lap A"));
+  EXPECT_TRUE(Seen("Hátsó lap B"));  // B2 shown on the second page
+  EXPECT_EQ(c->RecordNo, 2);
+  // The first page of B2 came back with PgUp.
+  bool firstPageOfB2 = false;
+  for (const std::string& screen : Screens)
+    firstPageOfB2 = firstPageOfB2 || (screen.find(platform::Utf8ToCp852("Béla")) != std::string::npos &&
+                                      screen.find(platform::Utf8ToCp852("Hátsó")) == std::string::npos);
+  EXPECT_TRUE(firstPageOfB2);
 }
 
 TEST_F(StepBrowseTest, ViewingARecordStoresNothing) {
