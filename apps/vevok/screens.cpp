@@ -9,6 +9,7 @@
 #include "engine/data_file.h"
 #include "files/file_browser.h"
 #include "files/folder_ops.h"
+#include "maint/field_editor.h"
 #include "maint/form.h"
 #include "maint/index_rebuild.h"
 #include "maint/maint_screen.h"
@@ -226,17 +227,35 @@ void NewPassword() {
                        : "Az új jelszó érvényes."_cp);
 }
 
-void Backup() {
-  const std::string start = Setting("mentes");
-  std::string target = files::BrowseFiles(start, false, 16, "", "", 3, 3, 78, 22);
+// The backup folder the browser starts in: the saved one, which the settings
+// form may hold as a path of this computer ("/srv/mentes") as well.
+std::string BackupFolder() {
+  std::string folder = Setting("mentes");
+  std::string dos;
+  if (folder.starts_with('/') && platform::DosPathOfHost(folder, dos)) folder = dos;
+  return folder;
+}
+
+// A folder chosen in the browser from the backup folder (empty on Esc).
+std::string ChooseBackupFolder() {
+  std::string target = files::BrowseFiles(BackupFolder(), false, 16, "", "", 3, 3, 78, 22);
   Redraw();
-  if (target.empty()) return;
+  if (target.empty()) return target;
   while (target.size() > 3 && target.back() == '\\') target.pop_back();
   // F10 on the ".." row of a folder takes the folder shown.
   if (target.size() > 3 && target.ends_with("\\..")) target.resize(target.size() - 3);
   if (!files::FolderExists(target)) target = files::ParentFolder(target);
-  const std::string here = platform::CurrentFolder();
-  if (target.empty() || text::UpperOem(target) == text::UpperOem(here)) {
+  return target;
+}
+
+bool IsDataFolder(const std::string& folder) {
+  return folder.empty() || text::UpperOem(folder) == text::UpperOem(platform::CurrentFolder());
+}
+
+void Backup() {
+  const std::string target = ChooseBackupFolder();
+  if (target.empty()) return;
+  if (IsDataFolder(target)) {
     Notice("Az adatok mappájába nem lehet menteni."_cp);
     return;
   }
@@ -263,10 +282,55 @@ void Backup() {
                         : "A mentés nem sikerült: "_cp + failed + '\0' + target);
 }
 
+void Restore() {
+  const std::string source = ChooseBackupFolder();
+  if (source.empty()) return;
+  if (IsDataFolder(source)) {
+    Notice("A mentést nem az adatok mappájából kell visszatölteni."_cp);
+    return;
+  }
+  if (ui::Prompt("Visszatölti a vevők állományait innen?"_cp + '\0' + source + '\0' +
+                     "A mostani adatok helyére a mentés kerül!"_cp,
+                 "IN") != 1) {
+    Redraw();
+    return;
+  }
+  // This station lets the files go; the copy is made while it holds them
+  // alone, and the register is opened and checked again afterwards.
+  maint::CurrentContext = nullptr;
+  maint::CloseMaintContext(*reg);
+  const RestoreResult result = RestoreRegister(source);
+  OpenOrStop();
+  ApplyStartOrder();
+  Redraw();
+  switch (result.Outcome) {
+    case RestoreOutcome::kNotABackup:
+      Notice("Ebben a mappában nincs teljes mentés:"_cp + '\0' + result.File + " hiányzik."_cp);
+      return;
+    case RestoreOutcome::kInUse:
+      Notice("A vevők állományait egy másik munkahely is használja:"_cp + '\0' +
+             "a visszatöltés csak akkor lehet, ha ott kilépnek a programból."_cp);
+      return;
+    case RestoreOutcome::kFailed:
+      Notice("A visszatöltés nem sikerült: "_cp + result.File + '\0' +
+             "Töltse vissza újra a mentést!"_cp);
+      return;
+    case RestoreOutcome::kDone:
+      break;
+  }
+  const std::vector<std::string> faults = CheckRegister(*reg);
+  Notice(faults.empty() ? "Visszatöltés kész, az indexek ellenőrizve."_cp + '\0' + source
+                        : "Visszatöltve, de index hiba: "_cp + faults.front() + '\0' +
+                              "Építse újra az indexeket!"_cp);
+}
+
 }  // namespace
 
 void RunProgram() {
   settings::LoadSettings(kStore);
+  // Only the fields whose parameter lines ask for capitals are upper-cased
+  // (the typed input switches it on for them).
+  maint::UpperInput = false;
   desktop = std::make_unique<ui::Desktop>(1, 1, 80, 25, 0xB1, "Vevő-nyilvántartás"_cp, "");
   Redraw();
   if (!LogIn()) updater::EndProgram(1);
@@ -279,7 +343,8 @@ void RunProgram() {
   const std::vector<std::string> items = {
       "KkKarbantartás (vevőlista)"_cp, "LlLapozás vevőnként"_cp,  "MmMintakeresés név, város"_cp,
       "IiIndexek újraépítése"_cp,      "BbBeállítások"_cp,        "JjJelszó megadása"_cp,
-      "AaAdatmentés mappába"_cp,       "VvVége"_cp,
+      "AaAdatmentés mappába"_cp,       "TtVisszatöltés mentésből"_cp,
+      "VvVége"_cp,
   };
   ui::KeySet exitKeys;
   exitKeys.set(keys::kEsc);
@@ -301,6 +366,7 @@ void RunProgram() {
       case 5: SettingsForm(); break;
       case 6: NewPassword(); break;
       case 7: Backup(); break;
+      case 8: Restore(); break;
       default: break;
     }
     if (current == static_cast<int>(items.size())) break;

@@ -46,5 +46,8 @@ wait_for "shows 'ELSŐ ÁLLOMÁS BT.'" || fail "the first station's correction i
 osend Enter
 wait_for "other | grep -qF 'Név ............ELSŐ ÁLLOMÁS BT.'" 10 || fail "the second station does not see the correction: $(other)"
 osend Escape
+# The second station lets the record go as its form closes: the check reads
+# every record, so it waits for that.
+wait_for "! other | grep -qF 'Vevőkód ........'" 10 || fail "the second station's form did not close: $(other)"
 "$BIN/isam" check "$WORK/adat/VEVONEV.idx" 30 --dup --data "$WORK/adat/VEVO.DAT" 170 > "$WORK/c.txt" 2>&1 || fail "index 2: $(cat "$WORK/c.txt")"
 echo "vevok stations: ok"
