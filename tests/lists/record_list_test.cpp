@@ -186,6 +186,38 @@ TEST_F(ListRecordsTest, WithoutAnIndexDeletedSlotsAreSkipped) {
   }
 }
 
+// Without an index the last slot of the file is a record like the others:
+// reached by End, by paging and by stepping down, and listed when the file
+// fits one page.
+TEST_F(ListRecordsTest, WithoutAnIndexTheLastRecordIsListed) {
+  struct Case {
+    int Records;
+    std::vector<uint8_t> Keys;
+    std::vector<int> Shown;
+    int32_t Current;
+  };
+  const std::vector<Case> cases = {
+      {12, {kEnd, kEsc}, {3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, 12},
+      {12, {kPgDn, kEsc}, {11, 12}, 11},
+      {12, {kPgDn, kDown, kEsc}, {11, 12}, 12},
+      {4, {kEsc}, {1, 2, 3, 4}, 1},
+      {1, {kEnd, kEsc}, {1}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Records);
+    if (index.TableSlot != 0) engine::CloseIndex(index);
+    if (data.TableSlot != 0) engine::CloseDataFile(data);
+    MakeRecords(c.Records);
+    currentItem = 0;
+    highRow = 1;
+    console::PendingKeyText.clear();
+    for (uint8_t k : c.Keys) Type({k});
+    Run(kEnterEsc, false);
+    EXPECT_EQ(ShownNumbers(), c.Shown);
+    EXPECT_EQ(currentItem, c.Current);
+  }
+}
+
 TEST_F(ListRecordsTest, EndKeyTwoAnswersEveryMoveToAnotherRecord) {
   MakeRecords(12);
   const ui::KeySet keys = Keys({kEsc, 2});

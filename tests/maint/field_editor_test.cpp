@@ -176,6 +176,37 @@ TEST_F(FieldEditorTest, FieldLeftByItsLastCharacterShowsIt) {
   EXPECT_EQ(BoxText(2), "AB");
 }
 
+// In insert state a full text loses its last character to each one typed:
+// it never grows past the field's width. With 0 in the exit set the text
+// comes back as edited (not cut to the width), so a longer one would show.
+TEST_F(FieldEditorTest, InsertStateNeverGrowsTheTextPastItsWidth) {
+  InsertDefault = true;
+  const struct {
+    const char* Name;
+    int Width;
+    int Decimals;  // > 0: a box that narrow scrolling over the text
+    std::string Start;
+    std::vector<uint8_t> Keys;
+    std::string Want;
+  } cases[] = {
+      {"at the start", 3, 0, "ABC", {kHome, 'x', kEnter}, "XAB"},
+      {"two in the middle", 4, 0, "ABCD", {kHome, kRight, 'x', 'y', kEnter}, "AXYB"},
+      {"not yet full", 4, 0, "AB", {kHome, 'x', 'y', 'z', kEnter}, "XYZA"},
+      {"a scrolling text", 6, 3, "ABCDEF", {kHome, 'x', 'y', kEnter}, "XYABCD"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Type(c.Keys);
+    ui::KeySet exits = StandardExits();
+    exits.set(kNoKey);
+    std::string text = c.Start;
+    uint8_t key = 0;
+    EditField(text, 'C', c.Width, c.Decimals, false, "", kColumn, kRow, exits, key);
+    EXPECT_EQ(text, c.Want);
+    EXPECT_EQ(key, kEnter);
+  }
+}
+
 TEST_F(FieldEditorTest, BoxIsDrawnInSwappedColours) {
   console::SetTextAttr(0x1E);
   static uint8_t during = 0;

@@ -46,6 +46,30 @@ TEST_F(ScreenTest, AddCorrectWithKeyChangeAndRemoveKeepTheFilesInStep) {
                                             {0, 'D', na}}));
 }
 
+// A station that has just added a record does not keep it locked: another
+// station may correct or delete it at once.
+TEST_F(ScreenTest, AnAddedRecordIsFreeForAnotherStationAtOnce) {
+  engine::DataFile other;
+  engine::OpenDataFile(other, c->Data.Name, c->RecLen);
+  ASSERT_TRUE(engine::OpOk);
+  const struct {
+    const char* Name;
+    int32_t (*Store)(std::span<uint8_t>, bool);
+  } ways[] = {{"StoreNewRecord", StoreNewRecord}, {"StoreNewRecordQuiet", StoreNewRecordQuiet}};
+  int code = 1;
+  for (const auto& way : ways) {
+    for (const bool flush : {false, true}) {
+      SCOPED_TRACE(std::string(way.Name) + (flush ? " flushed" : ""));
+      Work w = Customer("A" + std::to_string(code++), "Anna");
+      const int32_t n = way.Store(w, flush);
+      ASSERT_GT(n, 0);
+      EXPECT_FALSE(engine::HoldsLock(c->Data, n));
+      EXPECT_FALSE(engine::RecordLockedByOther(other, n));
+    }
+  }
+  engine::CloseDataFile(other);
+}
+
 TEST_F(ScreenTest, QuietFormsChangeTheSameFilesAndTellNobody) {
   const int32_t n1 = Add("A1", "Anna");
   const int32_t n2 = Add("B2", "Béla");
