@@ -390,6 +390,60 @@ TEST_F(LockingTest, TransactionsAgainstOtherStations) {
   }
 }
 
+// Entering a transaction or shared use, at once or after waiting for
+// another station, leaves the header lock free: a second station gets it
+// at once (no time-out has to notice a lock kept by mistake).
+TEST_F(LockingTest, EnteringLeavesTheHeaderLockFree) {
+  struct Case {
+    const char* Name;
+    bool MineShared;  // shared use, else a transaction
+    bool Waits;       // another station holds a transaction first
+  };
+  const Case cases[] = {{"transaction", false, false},
+                        {"shared use", true, false},
+                        {"transaction after waiting", false, true},
+                        {"shared use after waiting", true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    MakeWith("FEJ.DAT", 1);
+    Channel ch;
+    pid_t pid = 0;
+    if (c.Waits) {
+      pid = Station([&] {
+        DataFile f;
+        OpenDataFile(f, "FEJ.DAT", kLen);
+        if (!BeginTransaction(f)) return 1;
+        ch.TellParent('h');
+        ch.FromParent();
+        CloseDataFile(f);
+        return 0;
+      });
+      ASSERT_EQ(ch.FromChild(), 'h');
+      // While this station waits, the other one ends its transaction.
+      HookPolls([&](int n) {
+        if (n == 3) ch.TellChild('g');
+      });
+    }
+    DataFile f, probe;
+    OpenDataFile(f, "FEJ.DAT", kLen);
+    OpenDataFile(probe, "FEJ.DAT", kLen);
+    ASSERT_TRUE(c.MineShared ? BeginSharedUse(f) : BeginTransaction(f));
+    if (c.Waits) EXPECT_GE(polls, 3);
+    EXPECT_FALSE(HoldsLock(f, 0));
+    EXPECT_FALSE(RecordLockedByOther(probe, 0));
+    c.MineShared ? EndSharedUse(f) : EndTransaction(f);
+    EXPECT_FALSE(HoldsLock(f, 0));
+    EXPECT_FALSE(RecordLockedByOther(probe, 0));
+    CloseDataFile(probe);
+    CloseDataFile(f);
+    if (c.Waits) {
+      EXPECT_EQ(WaitStation(pid), 0);
+      HookPolls([](int) {});
+    }
+    std::filesystem::remove(Host("FEJ.DAT"));
+  }
+}
+
 TEST_F(LockingTest, MemberTransactionsLeaveAgainOnEsc) {
   MakeWith("TAG1.DAT", 1);
   MakeWith("TAG2.DAT", 1);

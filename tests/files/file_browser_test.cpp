@@ -95,6 +95,16 @@ TEST_F(BrowserTest, FolderListOrderPatternsAndAttributes) {
   EXPECT_EQ(Listed({true, 63, "", "*"}), (std::vector<std::string>{}));
 }
 
+// A name comes before the longer names it begins, folders and files alike,
+// whatever order the folder gives them in.
+TEST_F(BrowserTest, ANameComesBeforeTheLongerNamesItBegins) {
+  MakeTree({"adatok/", "adat/", "a/", "adato/", "ad/", "kodok", "k", "ko", "kodo", "kod",
+            "adatok.txt", "adat.txt", "adat.tx"});
+  EXPECT_EQ(Listed({true, 63, "", ""}),
+            (std::vector<std::string>{"a", "ad", "adat", "adato", "adatok", "adat.tx", "adat.txt",
+                                      "adatok.txt", "k", "ko", "kod", "kodo", "kodok"}));
+}
+
 TEST_F(BrowserTest, RowsCarryNoteDateAndSize) {
   MakeTree({"d/", "f.txt"});
   WriteHostFile(H("/g.txt"), std::string(1000, 'x'));

@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include "maint/form.h"
+#include "platform/cp852.h"
 #include "maint/form_fixture.h"
 #include "settings/settings_files.h"
 #include "text/literal.h"
+#include "text/strings.h"
 
 namespace maint {
 namespace {
@@ -31,6 +33,41 @@ void Build(Form& f, const std::string& nameDefault = "") {
 }
 
 class FormValuesTest : public FormTest {};
+
+std::string Cp(const std::string& utf8) { return platform::Utf8ToCp852(utf8); }
+
+// Each of the three settings files keeps the values of its own fields.
+TEST_F(FormValuesTest, EachSettingsFileKeepsItsFields) {
+  const struct {
+    const char* Label;
+    int Store;
+    const char* Value;
+  } fields[] = {{"egy", settings::ProgramSettings, "első"},
+                {"kettő", settings::UserSettings, "második"},
+                {"három", settings::DataSettings, "harmadik"}};
+  {
+    Form a("Beállítás"_cp, 5, 3, 75, 22, "Tárolók"_cp, nullptr);
+    int row = 1;
+    for (const auto& f : fields)
+      a.AddField(Cp(f.Label), 0, f.Store, 2, row++, 'C', 10, "", kNoChoices, false, kNoKeys, "", 0);
+    for (const auto& f : fields) a.SetFieldText(Cp(f.Label), Cp(f.Value));
+    a.SaveFormValues();
+  }
+  for (const auto& f : fields) {
+    SCOPED_TRACE(f.Label);
+    settings::LoadSettings(f.Store);
+    EXPECT_EQ(text::TrimRight(settings::ReadSetting(f.Store, "Tárolók"_cp, Cp(f.Label))), Cp(f.Value));
+    for (const auto& other : fields)  // and no other store's
+      if (other.Store != f.Store) EXPECT_EQ(settings::ReadSetting(f.Store, "Tárolók"_cp, Cp(other.Label)), "");
+    settings::UnloadSettings(f.Store);
+  }
+  Form b("Beállítás"_cp, 5, 3, 75, 22, "Tárolók"_cp, nullptr);
+  int row = 1;
+  for (const auto& f : fields)
+    b.AddField(Cp(f.Label), 0, f.Store, 2, row++, 'C', 10, "", kNoChoices, false, kNoKeys, "", 0);
+  b.LoadFormValues();
+  for (const auto& f : fields) EXPECT_EQ(text::TrimRight(b.FieldText(Cp(f.Label))), Cp(f.Value)) << f.Label;
+}
 
 TEST_F(FormValuesTest, EveryKindSurvivesASaveAndALoad) {
   {

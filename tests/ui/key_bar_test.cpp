@@ -165,6 +165,33 @@ TEST_F(KeyBarTest, ClickGivesTheItemsKeyOnReleaseOverIt) {
   EXPECT_EQ(ReadKey(), keys::kMouseLeftDown);
 }
 
+// Every column of an item, its first and its last, chooses it; the column
+// after the last item chooses nothing.
+TEST_F(KeyBarTest, EveryColumnOfAnItemChoosesIt) {
+  WithMouse();
+  KeyBar bar(25);
+  bar.AddItem("Kilép"_cp, 'K', nullptr);          // columns 1..6
+  bar.AddItem("Tárol"_cp, keys::kF10, nullptr);   // columns 7..12
+  ShowBar(&bar, true);
+  const struct {
+    int Column;
+    uint8_t Key;  // 0: none of the items
+  } cases[] = {{1, 'K'}, {4, 'K'}, {6, 'K'}, {7, keys::kF10}, {12, keys::kF10}, {13, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Column);
+    time->At(300, Press(c.Column, 25));
+    time->At(10, Release(c.Column, 25));
+    time->At(10, Char('z'));
+    std::vector<uint8_t> got;
+    for (uint8_t k = ReadKey(); k != 'z'; k = ReadKey()) got.push_back(k);
+    if (c.Key != 0) {
+      EXPECT_EQ(got, std::vector<uint8_t>{c.Key});
+    } else {
+      EXPECT_EQ(std::count(got.begin(), got.end(), 'K') + std::count(got.begin(), got.end(), keys::kF10), 0);
+    }
+  }
+}
+
 TEST_F(KeyBarTest, ClickRunsTheItemsActionAsTheKeyWould) {
   WithMouse();
   firstCalls = 0;
