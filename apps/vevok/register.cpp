@@ -78,7 +78,9 @@ RestoreResult RestoreRegister(std::string_view folder) {
                                                    platform::Share::DenyWrite,
                                                    platform::Disposition::OpenExisting, sources[i]);
     inBackup[i] = rc == platform::io::kOk;
-    if (!inBackup[i] && RequiredInBackup(kFiles[i])) return {RestoreOutcome::kNotABackup, kFiles[i]};
+    const bool missing = rc == platform::io::kFileNotFound || rc == platform::io::kPathNotFound;
+    if (!inBackup[i] && !missing) return {RestoreOutcome::kFailed, kFiles[i]};
+    if (missing && RequiredInBackup(kFiles[i])) return {RestoreOutcome::kNotABackup, kFiles[i]};
   }
   // Then the register's own files, each allowing no other open: another
   // station that has one open makes this fail, and nothing is written.

@@ -84,6 +84,18 @@ TEST_F(RestoreTest, AFolderWithoutTheIndexesIsNoBackup) {
   EXPECT_EQ(r.Outcome, RestoreOutcome::kNotABackup);
   EXPECT_EQ(r.File, "VEVONEV.idx");
   EXPECT_TRUE(Data() == before);
+
+  // A backup file that something is writing is not taken either, and is
+  // not reported missing.
+  FillBoth(true);
+  platform::DosFile writer;
+  ASSERT_EQ(platform::OpenFile("T:\\MENT\\VEVO.IDX", platform::Access::ReadWrite, platform::Share::DenyNone,
+                               platform::Disposition::OpenExisting, writer),
+            platform::io::kOk);
+  const RestoreResult busy = RestoreRegister("T:\\MENT");
+  EXPECT_EQ(busy.Outcome, RestoreOutcome::kFailed);
+  EXPECT_EQ(busy.File, "VEVO.IDX");
+  EXPECT_TRUE(Data() == before);
 }
 
 // Another station with any file of the register open (shared, as the
