@@ -171,9 +171,6 @@ class Importer {
                  options_.DryRun ? " (dry run: nothing changed)" : "");
   }
   long Refused() const { return refused_; }
-  long Lines() const { return lines_; }
-
-  const std::vector<const maint::FieldDef*>& Columns() const { return columns_; }
 
  private:
   std::string Name(const maint::FieldDef& f) const { return ExternalText(f.Name); }
@@ -330,7 +327,7 @@ int ImportCsv(Importer& importer, std::string_view bytes, std::FILE* out) {
   return importer.Refused() > 0 ? 1 : 0;
 }
 
-int ImportJsonLines(Importer& importer, std::string_view bytes, std::FILE* out) {
+int ImportJsonLines(Importer& importer, std::string_view bytes) {
   if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
   size_t pos = 0;
   int number = 0;
@@ -362,7 +359,6 @@ int ImportJsonLines(Importer& importer, std::string_view bytes, std::FILE* out) 
     }
     importer.Take(line);
   }
-  (void)out;
   importer.Summary();
   return importer.Refused() > 0 ? 1 : 0;
 }
@@ -391,7 +387,7 @@ int ImportRecords(const ImportOptions& options, std::FILE* out, std::FILE* err) 
   maint::MaintContext* previous = maint::CurrentContext;
   maint::CurrentContext = &c;
   Importer importer(c, options, out);
-  const int rc = LooksLikeJson(options.Input, bytes) ? ImportJsonLines(importer, bytes, out)
+  const int rc = LooksLikeJson(options.Input, bytes) ? ImportJsonLines(importer, bytes)
                                                      : ImportCsv(importer, bytes, out);
   if (!options.DryRun) {
     if (c.DataOpen) engine::FlushFile(c.Data);

@@ -136,7 +136,6 @@ TEST_F(Tr4Test, AKeyRepeatedWithinTheInputIsRefusedOnItsSecondLine) {
 }
 
 TEST_F(Tr4Test, AnUnknownColumnImportsNothing) {
-  const auto before = Files();
   EXPECT_EQ(Import("KOD,NEV,SZULETETT\r\n1,Név,2000\r\n"), 1);
   EXPECT_NE(out.find("line 1, field SZULETETT: no such field in the section\n"), std::string::npos) << out;
   EXPECT_NE(out.find("nothing imported"), std::string::npos);
@@ -147,7 +146,6 @@ TEST_F(Tr4Test, AnUnknownColumnImportsNothing) {
   // The data files exist now (the import opened them), empty.
   ASSERT_EQ(Export(), 0);
   EXPECT_EQ(out, kHeader);
-  (void)before;
 }
 
 TEST_F(Tr4Test, ADryRunReportsAndChangesNothing) {
@@ -227,8 +225,7 @@ TEST_F(Tr4Test, ReadOnlyCommandsRefuseMissingAndCutFilesAndMakeNothing) {
   EXPECT_EQ(Export(), 1);
   EXPECT_NE(err.find("are not whole records of 100 bytes"), std::string::npos) << err;
   EXPECT_EQ(Import(kTwo), 1);
-  EXPECT_NE(err.find("tr4: "), std::string::npos);
-  (void)dat;
+  EXPECT_NE(err.find("are not whole records of 100 bytes"), std::string::npos) << err;
 }
 
 }  // namespace
