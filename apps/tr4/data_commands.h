@@ -15,7 +15,9 @@ enum class ExchangeFormat { Csv, JsonLines };
 struct ExportOptions {
   std::string Open;  // the open string, UTF-8
   ExchangeFormat Format = ExchangeFormat::Csv;
-  int Order = 1;     // key number; 0: record-number order
+  // Key number; 0: record-number order; -1: key 1 when the section has
+  // one, else record-number order.
+  int Order = -1;
   bool Progress = false;  // the count so far on err now and then
 };
 

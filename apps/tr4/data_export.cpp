@@ -83,9 +83,10 @@ int ExportRecords(const ExportOptions& options, std::FILE* out, std::FILE* err) 
     std::fprintf(err, "tr4: %s\n", error.c_str());
     return 1;
   }
-  if (!OrderUsable(c, options.Order)) {
+  const int order = options.Order >= 0 ? options.Order : OrderUsable(c, 1) ? 1 : 0;
+  if (!OrderUsable(c, order)) {
     std::fprintf(err, "tr4: the section has no key %d (orders: 0 record order, 1..%d keys)\n",
-                 options.Order, c.KeyCount);
+                 order, c.KeyCount);
     maint::CloseMaintContext(c);
     return 1;
   }
@@ -93,7 +94,7 @@ int ExportRecords(const ExportOptions& options, std::FILE* out, std::FILE* err) 
   writer.Header();
   std::vector<uint8_t> work(static_cast<size_t>(c.WorkLen));
   long count = 0;
-  WalkRecords(c, options.Order, [&](int32_t) {
+  WalkRecords(c, order, [&](int32_t) {
     maint::LoadFromFileRecord(c.Fields, c.Record, work);
     writer.Record(work);
     ++count;

@@ -67,7 +67,7 @@ int Export(int argc, char** argv) {
     } else if (a == "--order" && more) {
       char* end = nullptr;
       o.Order = static_cast<int>(std::strtol(argv[++i], &end, 10));
-      if (!*argv[i] || *end) return Usage(kExportUsage);
+      if (!*argv[i] || *end || o.Order < 0) return Usage(kExportUsage);
     } else if (a == "-o" && more) {
       outPath = Absolute(argv[++i]);
     } else {

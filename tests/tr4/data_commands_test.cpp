@@ -71,6 +71,16 @@ TEST_F(Tr4Test, ExportFollowsTheOrderAskedFor) {
   EXPECT_NE(err.find("no key 3"), std::string::npos);
 }
 
+TEST_F(Tr4Test, ASectionWithoutKeysExportsInRecordOrderAndChecksItsSearchFile) {
+  WriteParam("JEGYZET.tr4", {"*JEGYZET", "F1 0 30 0", " C 30 P1 X1 Y17 L *SZOVEG", "L 8 4 72 16"});
+  const char* open = "JEGYZET/JEGYZET JEGYZET";
+  ASSERT_EQ(Import("SZOVEG\r\nharmadik\r\nelső\r\n", false, false, "in.csv", open), 0) << out << err;
+  ASSERT_EQ(Export(ExchangeFormat::Csv, -1, open), 0) << err;
+  EXPECT_EQ(out, "SZOVEG\r\nharmadik\r\nelső\r\n");
+  EXPECT_EQ(Run([&](std::FILE* o, std::FILE* e) { return CheckSection(open, o, e); }), 0) << out;
+  EXPECT_EQ(out, "ok: 2 records; 0 indexes and the search file agree with the data file\n");
+}
+
 TEST_F(Tr4Test, ASpreadsheetsCsvImports) {
   // Semicolons, CR LF, a byte order mark, quoted fields holding the
   // separator, quotes and a line break, accented names, "," decimals.

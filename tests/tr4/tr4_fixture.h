@@ -40,19 +40,20 @@ class Tr4Test : public maint::testing::MaintTest {
     err = Text(e);
     return rc;
   }
-  int Export(ExchangeFormat format = ExchangeFormat::Csv, int order = 1) {
+  int Export(ExchangeFormat format = ExchangeFormat::Csv, int order = -1,
+             const char* open = kOpen) {
     ExportOptions options;
-    options.Open = kOpen;
+    options.Open = open;
     options.Format = format;
     options.Order = order;
     return Run([&](std::FILE* o, std::FILE* e) { return ExportRecords(options, o, e); });
   }
   // Imports the bytes (written as DATA\in.csv, or in.jsonl).
   int Import(const std::string& bytes, bool dryRun = false, bool update = false,
-             const std::string& name = "in.csv") {
+             const std::string& name = "in.csv", const char* open = kOpen) {
     WriteBytes(name, bytes);
     ImportOptions options;
-    options.Open = kOpen;
+    options.Open = open;
     options.Input = Host(name);
     options.DryRun = dryRun;
     options.Update = update;
