@@ -56,10 +56,10 @@ wait_for "other | grep -qF 'VEVO.DAT'" || fail "vevok's list did not open"
 
 send k
 wait_for "shows 'VEVO.DAT'" || fail "tr4 edit's list did not open"
-shows 'Kód    Név' || fail "the section's own list header is not shown"
+wait_for "shows 'Kód    Név'" || fail "the section's own list header is not shown"
 send IC
 wait_for "shows 'F10-tárolás'" || fail "the new record's form did not open"
-shows 'Vevőkód ........' || fail "the section's labels are not shown"
+wait_for "shows 'Vevőkód ........'" || fail "the section's labels are not shown"
 for value in 10001 "Új Állomás Kft." 8230 "Balatonfüred" "Ősz utca 3." 12345676222 20240229 i "-1234,56" "tr4 edit"; do
   send -l -- "$value"; send Enter; sleep 0.3
 done
