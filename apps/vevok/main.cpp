@@ -42,9 +42,10 @@
 
 namespace {
 
+// The message is written once the terminal is back (when the screen was
+// taken it would vanish with the alternate screen).
 [[noreturn]] void Fail(const std::string& message) {
-  std::fprintf(stderr, "vevok: %s\n", message.c_str());
-  std::fflush(stderr);
+  platform::SetExitReport(("vevok: " + message + "\n").c_str());
   platform::StopProgram(1);
 }
 

@@ -18,6 +18,7 @@
 #include "maint/record_scan.h"
 #include "maint/record_store.h"
 #include "maint/step_browse.h"
+#include "platform/cp852.h"
 #include "platform/dos_path.h"
 #include "platform/dos_dir.h"
 #include "platform/lifecycle.h"
@@ -43,13 +44,18 @@ constexpr int kStore = settings::ProgramSettings;
 std::unique_ptr<ui::Desktop> desktop;
 maint::MaintContext* reg = nullptr;
 
+// The settings form unloads the store when it has saved its values: each
+// use loads it again (a loaded store is not read twice).
 std::string Setting(std::string_view key) {
+  settings::LoadSettings(kStore);
   return text::TrimRight(settings::ReadSetting(kStore, kSection, key));
 }
 
-void SaveSetting(std::string_view key, std::string_view value) {
+// False when the settings file could not be written (the user was told).
+bool SaveSetting(std::string_view key, std::string_view value) {
+  settings::LoadSettings(kStore);
   settings::WriteSetting(kStore, kSection, key, value);
-  settings::SaveSettings(kStore);
+  return settings::SaveSettings(kStore);
 }
 
 void Redraw() {
@@ -77,20 +83,30 @@ void ApplyStartOrder() {
   reg->LastKey.clear();
 }
 
-void OpenOrStop() {
-  if (!OpenRegister(*reg)) {
-    ui::Prompt("A vevők paraméterfájlja (VEVO.tr4) nem olvasható!"_cp, "");
-    updater::EndProgram(1);
-  }
+// Ends the program after a message: shown in a box while the screen is up,
+// and again on standard error once the terminal is back, so that the user
+// still reads why the program ended. Lines are separated by 0 bytes.
+[[noreturn]] void StopAfter(const std::string& text) {
+  ui::Prompt(text, "");
+  std::string line = text;
+  for (char& c : line)
+    if (c == '\0') c = ' ';
+  platform::SetExitReport(("vevok: " + platform::Cp852ToUtf8(line) + "\n").c_str());
+  updater::EndProgram(1);
 }
 
-bool LogIn() {
+void OpenOrStop() {
+  if (!OpenRegister(*reg)) StopAfter("A vevők paraméterfájlja (VEVO.tr4) nem olvasható!"_cp);
+}
+
+// Three tries; Esc gives up at once. Ends the program when none succeeded.
+void LogInOrStop() {
   const std::string password = Setting("jelszo");
-  if (password.empty()) return true;
+  if (password.empty()) return;
   for (int i = 0; i < 3; ++i) {
-    if (maint::AskPassword(0, 0, password)) return true;
+    if (maint::AskPassword(0, 0, password)) return;
   }
-  return false;
+  StopAfter("Háromszor hibás jelszó: a program leáll."_cp);
 }
 
 // --- The menu's items ---------------------------------------------------------
@@ -222,7 +238,10 @@ void NewPassword() {
     Notice("A két jelszó nem egyezik, a régi marad."_cp);
     return;
   }
-  SaveSetting("jelszo", first);
+  if (!SaveSetting("jelszo", first)) {
+    Redraw();
+    return;
+  }
   Notice(first.empty() ? "A jelszót törölte: induláskor nem kell."_cp
                        : "Az új jelszó érvényes."_cp);
 }
@@ -333,7 +352,7 @@ void RunProgram() {
   maint::UpperInput = false;
   desktop = std::make_unique<ui::Desktop>(1, 1, 80, 25, 0xB1, "Vevő-nyilvántartás"_cp, "");
   Redraw();
-  if (!LogIn()) updater::EndProgram(1);
+  LogInOrStop();
   Redraw();
   auto context = std::make_unique<maint::MaintContext>();
   reg = context.get();

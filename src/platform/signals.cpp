@@ -4,6 +4,8 @@
 #include <csignal>
 #include <cstring>
 
+#include <unistd.h>
+
 #include "platform/terminal.h"
 
 namespace platform {
@@ -19,10 +21,30 @@ constexpr int kCrash[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 // Signals a child program gets with their default action.
 constexpr int kChildDefaults[] = {SIGPIPE, SIGTTIN, SIGTTOU, SIGTSTP, SIGCHLD};
 
-// A terminating signal: the terminal is put back, then the signal takes its
-// default action, so that the parent sees the process ended by it.
+// The line that says why the program ended, written after the terminal is
+// back (texts made before the signal came: the handler may only write).
+const char* EndLine(int sig) {
+  switch (sig) {
+    case SIGTERM: return "\nProgram ended by signal SIGTERM.\n";
+    case SIGHUP: return "\nProgram ended by signal SIGHUP (the terminal went away).\n";
+    case SIGQUIT: return "\nProgram ended by signal SIGQUIT.\n";
+    case SIGSEGV: return "\nProgram crashed: SIGSEGV.\n";
+    case SIGBUS: return "\nProgram crashed: SIGBUS.\n";
+    case SIGFPE: return "\nProgram crashed: SIGFPE.\n";
+    case SIGILL: return "\nProgram crashed: SIGILL.\n";
+    case SIGABRT: return "\nProgram aborted: SIGABRT.\n";
+    default: return "\nProgram ended by a signal.\n";
+  }
+}
+
+// A terminating signal: the terminal is put back and the reason written to
+// standard error, then the signal takes its default action, so that the
+// parent sees the process ended by it.
 void OnFatalSignal(int sig) {
   EmergencyRestoreTerminal();
+  const char* line = EndLine(sig);
+  ssize_t ignored = ::write(STDERR_FILENO, line, std::strlen(line));
+  (void)ignored;
   signal(sig, SIG_DFL);
   raise(sig);
 }

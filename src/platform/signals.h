@@ -1,8 +1,10 @@
 // The signals of the process, all handled here. Handlers only set flags or
 // put the terminal back, with async-signal-safe calls.
 //
-//   SIGTERM, SIGHUP, SIGQUIT  the terminal is put back, then the signal takes
-//                             its default action (the parent sees it)
+//   SIGTERM, SIGHUP, SIGQUIT  the terminal is put back and a line on standard
+//                             error says which signal ended the program,
+//                             then the signal takes its default action (the
+//                             parent sees it)
 //   SIGSEGV, SIGBUS, SIGFPE,  the same, as far as a crashing process can
 //   SIGILL, SIGABRT
 //   SIGPIPE                   ignored: a write to a terminal that went away

@@ -8,9 +8,12 @@
 namespace platform {
 
 namespace {
+// The slot outlives every static object of the program: destructors that run
+// at exit (a window kept in a global, say) may still draw, and must find a
+// terminal there. It is never destroyed; the process's end takes it.
 std::unique_ptr<Terminal>& Slot() {
-  static std::unique_ptr<Terminal> t = std::make_unique<HeadlessTerminal>();
-  return t;
+  static auto* t = new std::unique_ptr<Terminal>(std::make_unique<HeadlessTerminal>());
+  return *t;
 }
 }  // namespace
 

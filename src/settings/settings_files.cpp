@@ -33,6 +33,7 @@ std::string programFolder;
 std::string dataSearchPath;
 std::optional<std::string> programFileList;
 ConsoleFontSource consoleFontSource = nullptr;
+SettingsWriteFailure writeFailure = nullptr;
 
 bool ValidStore(int store) { return store >= 1 && store <= kStoreCount; }
 
@@ -272,8 +273,14 @@ void LoadSettings(int store) {
   }
   const std::string& name = fileNames[store];
   if (!platform::FileExists(name)) {
-    const platform::IoCode rc = WriteWholeFile(name, "User" + StationId() + "\r\n");
-    if (rc != platform::io::kOk) platform::StopWithIoError(rc);
+    const std::string first = "User" + StationId();
+    const platform::IoCode rc = WriteWholeFile(name, first + "\r\n");
+    if (rc != platform::io::kOk) {
+      if (!writeFailure) platform::StopWithIoError(rc);
+      s.Lines = {first};
+      s.Loaded = true;
+      return;
+    }
   }
   std::string bytes;
   if (ReadWholeFile(name, bytes) != platform::io::kOk) return;  // stays not loaded
@@ -287,9 +294,9 @@ void LoadSettingsFromBytes(int store, std::string_view bytes) {
   stores[store].Loaded = true;
 }
 
-void SaveSettings(int store) {
+bool SaveSettings(int store) {
   StoreState* s = LoadedStore(store);
-  if (!s) return;
+  if (!s) return true;
   if (store == ConsoleSettings) {
     if (consoleFontSource) {
       std::string face;
@@ -303,11 +310,16 @@ void SaveSettings(int store) {
     const int height = line < 0 ? kMinFontSize : ParseHeight(sizeText);
     const std::string face = ReadSetting(ConsoleSettings, "cmdwindow", "font");
     WriteConsoleFont(static_cast<int16_t>(height), face);
-    return;
+    return true;
   }
   const platform::IoCode rc = WriteWholeFile(fileNames[store], JoinSettingsLines(s->Lines));
-  if (rc != platform::io::kOk) platform::StopWithIoError(rc);
+  if (rc == platform::io::kOk) return true;
+  if (!writeFailure) platform::StopWithIoError(rc);
+  writeFailure(fileNames[store], rc);
+  return false;
 }
+
+void SetSettingsWriteFailureHandler(SettingsWriteFailure handler) { writeFailure = handler; }
 
 void UnloadSettings(int store) {
   if (!ValidStore(store)) return;
@@ -473,6 +485,7 @@ void ResetSettingsFiles() {
   dataSearchPath.clear();
   programFileList.reset();
   consoleFontSource = nullptr;
+  writeFailure = nullptr;
   UpdateSettings = UpdateSettingsRecord{};
 }
 

@@ -29,6 +29,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/io_codes.h"
+
 namespace settings {
 
 enum Store : int {
@@ -82,16 +84,27 @@ void SetSettingsFileNames();
 const std::string& SettingsFileName(int store);
 
 // Stores 1-3: a missing file is first created holding the line
-// "User" + StationId (a failure to create it stops the program with the
-// run-time I/O error); then all its lines are read. A read error leaves the
-// store not loaded. Store 4: the lines "*cmdwindow", "font=" + face name and
-// "fontsize=" + height, from the registry's console font.
+// "User" + StationId; then all its lines are read. A read error leaves the
+// store not loaded. When the file cannot be created: without a write-failure
+// handler the program stops with the run-time I/O error; with one, the store
+// is loaded with that one line in memory only (the save reports it). Store 4:
+// the lines "*cmdwindow", "font=" + face name and "fontsize=" + height, from
+// the registry's console font.
 void LoadSettings(int store);
-// Stores 1-3: writes the lines back, each ended by CR LF (a failure stops the
-// program with the run-time I/O error). Store 4: writes the console font in
-// use into the store (see SetConsoleFontSource), then the store's font and
-// size to the registry. A store that is not loaded is not written.
-void SaveSettings(int store);
+// Stores 1-3: writes the lines back, each ended by CR LF. A failure stops the
+// program with the run-time I/O error, or, with a write-failure handler,
+// goes to the handler and the program goes on (the store keeps its lines in
+// memory). Store 4: writes the console font in use into the store (see
+// SetConsoleFontSource), then the store's font and size to the registry. A
+// store that is not loaded is not written. Returns false only when a
+// settings file could not be written.
+bool SaveSettings(int store);
+
+// Told the name of a settings file that could not be written and the I/O
+// code of the failure; a program with a screen shows it and goes on (an
+// ordinary user may not write the program's folder). Null: the stop above.
+using SettingsWriteFailure = void (*)(const std::string& fileName, platform::IoCode code);
+void SetSettingsWriteFailureHandler(SettingsWriteFailure handler);
 // Makes a store loaded with the lines of bytes as if read from its file (for
 // tests and fuzzing; store 1, 2 or 3).
 void LoadSettingsFromBytes(int store, std::string_view bytes);

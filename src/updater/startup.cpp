@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <iterator>
+#include <memory>
 
 #include "console/keyboard.h"
 #include "console/reset.h"
@@ -29,13 +30,18 @@
 #include "platform/dos_path.h"
 #include "settings/registry_settings.h"
 #include "settings/settings_files.h"
+#include "text/literal.h"
 #include "ui/console_setup.h"
+#include "ui/dialog.h"
 #include "maint/reset.h"
 #include "ui/reset.h"
+#include "engine/errors.h"
 #include "engine/status.h"
 #include "engine/toolkit_host.h"
 #include "updater/ftp_transfer.h"
 #include "updater/suite_year.h"
+
+using namespace text::literals;
 
 namespace updater {
 
@@ -57,9 +63,13 @@ void StartConsolePlatform() {
   platform::RefreshScreen();
 }
 
+// The real terminal is given back to the shell; whatever is drawn after this
+// (the windows a program still holds while it ends) goes to an in-memory
+// terminal, never into the user's shell.
 void StopConsolePlatform() {
   platform::CurrentTerminal().Stop();
   platform::ScreenStop();
+  platform::SetTerminal(std::make_unique<platform::HeadlessTerminal>());
 }
 
 void StartBreakHandler() { console::InstallBreakHandler(); }
@@ -70,9 +80,20 @@ void StartSettingsFileNames() {
   settings::StartSettingsFiles();
 }
 
+// A settings file that cannot be written (an ordinary user and a program
+// folder that belongs to root): the user is told which file and why, and the
+// program goes on with the settings in memory.
+void ShowSettingsWriteFailure(const std::string& fileName, platform::IoCode code) {
+  ui::Prompt("A beállítások nem menthetők:"_cp + '\0' + fileName + '\0' +
+                 engine::RuntimeErrorText(code),
+             "");
+}
+
 // The user-interface module: the file names again, the program's folder as
-// the start of the data search path, the update settings.
+// the start of the data search path, the update settings, the message of a
+// settings file that cannot be written.
 void StartUserInterface() {
+  settings::SetSettingsWriteFailureHandler(ShowSettingsWriteFailure);
   settings::SetSettingsFileNames();
   ui::TerminalMode = ui::TerminalModeFromEnvironment();
   ui::ConsoleSetup();
@@ -84,7 +105,10 @@ void StartUserInterface() {
   console::SetTextWindow(1, 1, 80, 25);
 }
 
-void StopUserInterface() { ui::ConsoleShutdown(); }
+void StopUserInterface() {
+  ui::ConsoleShutdown();
+  settings::SetSettingsWriteFailureHandler(nullptr);
+}
 
 // The database engine, which meets the user through the toolkit's screen.
 engine::ToolkitHost toolkitHost;
