@@ -84,9 +84,7 @@ void CheckedOpenFallback(std::string_view kind, DataFile* data, std::string_view
     }
     case 4: StopWithMessage(kTooManyData);
     case 5:
-      CurrentHost().Notice(std::string("FOGLALT A FILE, FELDOLGOZAS NEM VEGEZHETO") + '\0' +
-                           name);
-      StopEngineProgram(kStoppedAfterMessage);
+      StopAfterNotice(std::string("FOGLALT A FILE, FELDOLGOZAS NEM VEGEZHETO") + '\0' + name);
     default: StopWithMessage(kMystery);
   }
 }

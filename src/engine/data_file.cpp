@@ -335,8 +335,7 @@ void OpenDataFile(DataFile& f, std::string_view name, int32_t recLen) {
   platform::DirEntry entry;
   const uint64_t size = platform::GetFileInfo(sizeName, entry) == io::kOk ? entry.Size : 0;
   if (size % static_cast<uint64_t>(recLen) != 0) {
-    CurrentHost().Notice(RecordLengthMessage(name, static_cast<int64_t>(size), recLen));
-    StopEngineProgram(kStoppedAfterMessage);
+    StopAfterNotice(RecordLengthMessage(name, static_cast<int64_t>(size), recLen));
   }
   FinishOpen(f, mode, CurrentMembership);
 }

@@ -160,7 +160,12 @@ void CheckIoStatusWaitKey(const DataFile& file, int32_t record) {
 }
 
 void StopWithMessage(std::string_view message) {
-  CurrentHost().Notice("Hiba:" + std::string(message));
+  StopAfterNotice("Hiba:" + std::string(message));
+}
+
+void StopAfterNotice(std::string_view text) {
+  CurrentHost().Notice(text);
+  CurrentHost().KeepStopMessage(text);
   StopEngineProgram(kStoppedAfterMessage);
 }
 

@@ -42,6 +42,10 @@ inline constexpr int kStoppedAfterMessage = 1;
 // "Hiba:" + text as the host's notice, then the program stops
 // (kStoppedAfterMessage).
 [[noreturn]] void StopWithMessage(std::string_view text);
+// The text (lines separated by 0 bytes) as the host's notice, kept by the
+// host to be read again once the screen is gone, then the program stops
+// (kStoppedAfterMessage).
+[[noreturn]] void StopAfterNotice(std::string_view text);
 
 // The pieces of the report, for tests and for other reporters.
 // "Data access I/O error :" + code in "###" + ":" + its text.

@@ -72,6 +72,10 @@ class Host {
   // once the terminal is given back, and shown to the user, who confirms it
   // with a key (keyWaitingOnly: the key is left waiting, not read).
   virtual void FatalReport(std::string_view lines, bool keyWaitingOnly) = 0;
+  // The message a stop follows (lines separated by 0 bytes): a host whose
+  // screen vanishes at the end keeps it for standard error, so the user
+  // still reads why the program ended. The plain host has written it already.
+  virtual void KeepStopMessage(std::string_view) {}
   // Ends the program with the code.
   [[noreturn]] virtual void Stop(int code) = 0;
 };

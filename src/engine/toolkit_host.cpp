@@ -192,6 +192,14 @@ void ToolkitHost::FatalReport(std::string_view lines, bool keyWaitingOnly) {
   }
 }
 
+// The stop's message in one line, in the terminal's UTF-8.
+void ToolkitHost::KeepStopMessage(std::string_view text) {
+  std::string line(text);
+  for (char& c : line)
+    if (c == '\0') c = ' ';
+  platform::SetExitReport((platform::Cp852ToUtf8(line) + "\n").c_str());
+}
+
 void ToolkitHost::Stop(int code) { platform::StopProgram(code); }
 
 }  // namespace engine

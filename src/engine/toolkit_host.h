@@ -32,6 +32,7 @@ class ToolkitHost : public Host {
   void MarkCount() override;
   void ShowCount(std::string_view text, bool send) override;
   void FatalReport(std::string_view lines, bool keyWaitingOnly) override;
+  void KeepStopMessage(std::string_view text) override;
   [[noreturn]] void Stop(int code) override;
 
  private:
