@@ -2,14 +2,21 @@
 //
 //   isam keys INDEX KEYLEN [--dup]
 //       Every entry in key order, one a line: the data reference, a tab, the
-//       key as UTF-8. The index is opened read-only and shared.
+//       key as UTF-8. The index is opened read-only and shared, and checked
+//       as check checks the tree first: a damaged one gives its faults on
+//       standard error ("isam: INDEX: fault"), no keys, and exit 1.
 //   isam check INDEX KEYLEN [--dup] [--data FILE RECLEN]
 //       Checks the tree (key order, duplicates by reference, 16..32 items in
 //       every page but the root, leaves at one depth, page numbers inside the
 //       file, no page reached twice, the free chain, RootPage) and with
 //       --data that every reference names a live record of FILE and every
 //       live record of FILE has exactly one entry. One line per fault, exit
-//       code 1; a sound index gives one "ok:" line and 0.
+//       code 1; a sound index gives one "ok:" line and 0. An index of
+//       duplicate keys checked without --dup, sound with it, gives the one
+//       line "INDEX: the index holds duplicate keys: give --dup" and 1; a
+//       file that is missing, a folder, empty or not whole pages gives one
+//       line naming it. A record another station holds locked is read
+//       beside its lock, never reported as damage.
 //   isam load DATA RECLEN INDEX KEYLEN [--dup] POS LEN
 //       Each line of UTF-8 text on standard input becomes a record of RECLEN
 //       bytes of code page 852 (cut, or padded with blanks), stored with
@@ -73,24 +80,14 @@ bool DosPath(std::string_view arg, std::string& dos) {
 std::string Utf8(std::string_view cp852) { return platform::Cp852ToUtf8(cp852); }
 
 std::string OpenFailure(std::string_view arg) {
-  return std::string(arg) + ": cannot open: " + Utf8(engine::RuntimeErrorText(engine::IoStatus)) +
-         " (code " + std::to_string(engine::IoStatus) + ")";
+  return std::string(arg) + ": cannot open: " + IoCodeText(engine::IoStatus);
 }
 
 // The size of the file must be whole slots of recLen, or the open would stop
 // the program with the record-length message.
 bool WholeSlots(const std::string& dos, long recLen, std::string& fault) {
-  platform::DirEntry entry;
-  if (platform::GetFileInfo(dos, entry) != platform::io::kOk) {
-    fault = "no such file";
-    return false;
-  }
-  if (entry.Size < static_cast<uint64_t>(recLen) || entry.Size % recLen != 0) {
-    fault = "size " + std::to_string(entry.Size) + " is not a whole number of slots of " +
-            std::to_string(recLen) + " bytes (wrong length?)";
-    return false;
-  }
-  return true;
+  fault = SlotFileProblem(dos, recLen);
+  return fault.empty();
 }
 
 // INDEX KEYLEN [--dup] at args[first..]: the index opened read-only.
@@ -118,6 +115,29 @@ bool OpenIndexArgs(const std::vector<std::string>& args, size_t first, bool dupl
   return true;
 }
 
+// Whether the tree of the index at args[first] (key length at
+// args[first + 1]) checks sound, read as an index with or without duplicate
+// keys. A sound index of duplicate keys checked as one without them shows
+// every repeated key as a fault of order: when its tree is sound only with
+// duplicates, that one fact is the answer.
+bool TreeSound(const std::vector<std::string>& args, size_t first, bool duplicates) {
+  long keyLength = 0;
+  std::string dos;
+  if (!Number(args[first + 1], 1, engine::kMaxKeyLength, keyLength) || !DosPath(args[first], dos)) {
+    return false;
+  }
+  engine::IndexFile ix;
+  engine::SetOpenMode(engine::ModeReadOnly, 0);
+  engine::OpenIndex(ix, dos, static_cast<int>(keyLength), duplicates);
+  engine::RestoreOpenMode();
+  if (!engine::OpOk) return false;
+  const bool sound = engine::CheckIndex(ix, nullptr).Faults.empty();
+  engine::CloseIndex(ix);
+  return sound;
+}
+
+constexpr char kNeedsDup[] = "the index holds duplicate keys: give --dup";
+
 int Keys(const std::vector<std::string>& args, const Streams& io) {
   bool duplicates = false;
   if (args.size() == 4 && args[3] == "--dup") {
@@ -127,6 +147,20 @@ int Keys(const std::vector<std::string>& args, const Streams& io) {
   }
   engine::IndexFile ix;
   if (!OpenIndexArgs(args, 1, duplicates, ix, io)) return 1;
+  // The tree is checked before it is walked: a damaged index (cut short, a
+  // page pointing outside the file) is reported as check reports it, where
+  // the walk would meet the engine's fatal stop, which writes its log.
+  const engine::IndexCheckResult r = engine::CheckIndex(ix, nullptr);
+  if (!r.Faults.empty()) {
+    engine::CloseIndex(ix);
+    if (!duplicates && TreeSound(args, 1, true)) {
+      std::fprintf(io.Err, "isam: %s: %s\n", args[1].c_str(), kNeedsDup);
+      return 1;
+    }
+    for (const std::string& f : r.Faults)
+      std::fprintf(io.Err, "isam: %s: %s\n", args[1].c_str(), f.c_str());
+    return 1;
+  }
   engine::ClearKey(ix);
   int32_t ref = 0;
   std::string key;
@@ -168,7 +202,7 @@ int Check(const std::vector<std::string>& args, const Streams& io) {
   }
   std::string fault;
   if (!WholeSlots(dos, engine::IndexRecLen(keyLength), fault)) {
-    std::fprintf(io.Out, "%s\n", fault.c_str());
+    std::fprintf(io.Out, "%s: %s\n", args[1].c_str(), fault.c_str());
     return 1;
   }
   engine::IndexFile ix;
@@ -194,6 +228,16 @@ int Check(const std::vector<std::string>& args, const Streams& io) {
     withData = true;
   }
   const engine::IndexCheckResult r = engine::CheckIndex(ix, withData ? &data : nullptr);
+  if (!r.Faults.empty() && !duplicates) {
+    if (withData) engine::CloseDataFile(data);
+    engine::CloseIndex(ix);
+    if (!TreeSound(args, 1, false) && TreeSound(args, 1, true)) {
+      std::fprintf(io.Out, "%s: %s\n", args[1].c_str(), kNeedsDup);
+      return 1;
+    }
+    for (const std::string& f : r.Faults) std::fprintf(io.Out, "%s\n", f.c_str());
+    return 1;
+  }
   for (const std::string& f : r.Faults) std::fprintf(io.Out, "%s\n", f.c_str());
   if (r.Faults.empty()) {
     std::fprintf(io.Out, "ok: %zu keys, %d levels, %d pages, %d free pages\n", r.Entries.size(),
@@ -278,6 +322,34 @@ int Load(const std::vector<std::string>& args, const Streams& io) {
 }
 
 }  // namespace
+
+std::string IoCodeText(int code) {
+  namespace io = platform::io;
+  switch (code) {
+    case io::kFileNotFound: return "no such file";
+    case io::kPathNotFound: return "no such folder";
+    case io::kTooManyOpenFiles: return "too many open files";
+    case io::kAccessDenied: return "access denied (no permission, or held by another program)";
+    case io::kShortRead: return "read error";
+    case io::kShortWrite: return "write error (disk full?)";
+    case io::kWriteProtected: return "read-only file system";
+    default: return "I/O error " + std::to_string(code);
+  }
+}
+
+std::string SlotFileProblem(const std::string& dos, long recLen) {
+  platform::DirEntry entry;
+  if (const platform::IoCode rc = platform::GetFileInfo(dos, entry); rc != platform::io::kOk) {
+    return IoCodeText(rc == platform::io::kPathNotFound ? platform::io::kFileNotFound : rc);
+  }
+  if (entry.Attributes & platform::attr::kDirectory) return "is a folder, not a file";
+  if (entry.Size == 0) return "is empty (0 bytes)";
+  if (entry.Size < static_cast<uint64_t>(recLen) || entry.Size % recLen != 0) {
+    return "size " + std::to_string(entry.Size) + " is not a whole number of slots of " +
+           std::to_string(recLen) + " bytes (wrong length?)";
+  }
+  return "";
+}
 
 int Run(const std::vector<std::string>& args, const Streams& io) {
   if (args.empty()) return -1;

@@ -4,7 +4,9 @@
 //       The header of a data file and its counts, one "Name: value" a line:
 //       FirstFree, FreeCount, RootPage, SlotCount, TransactionFlag,
 //       SharedUsers (as stored) and LiveRecords (slots whose byte 4 is not 0).
-//       The file is opened read-only and shared; nothing is changed.
+//       The file is opened read-only and shared; nothing is changed. A
+//       header that does not fit the file (a slot count beyond it, a free
+//       chain starting outside it) is refused with exit 1.
 //   isam keys INDEX KEYLEN [--dup]
 //   isam check INDEX KEYLEN [--dup] [--data FILE RECLEN]
 //   isam load DATA RECLEN INDEX KEYLEN [--dup] POS LEN
@@ -94,36 +96,42 @@ int Info(std::string_view fileArg, std::string_view recLenArg) {
     Fail("record length must be a number from 19 to 10000, not \"" + recLenText + "\"");
   }
   const std::string name = DosPathOf(fileArg, false);
+  if (const std::string why = isam_index::SlotFileProblem(name, recLen); !why.empty()) {
+    Fail(std::string(fileArg) + ": " + why);
+  }
   platform::DirEntry entry;
-  const platform::IoCode rc = platform::GetFileInfo(name, entry);
-  if (rc != platform::io::kOk || (entry.Attributes & platform::attr::kDirectory)) {
-    Fail(std::string(fileArg) + ": " +
-         (rc == platform::io::kOk ? std::string("is a folder")
-                                  : platform::Cp852ToUtf8(engine::RuntimeErrorText(rc)) +
-                                        " (code " + std::to_string(rc) + ")"));
-  }
-  if (entry.Size < static_cast<uint64_t>(recLen)) {
-    Fail(std::string(fileArg) + ": " + std::to_string(entry.Size) +
-         " bytes, too short for a header slot of " + std::to_string(recLen));
-  }
-  if (entry.Size % static_cast<uint64_t>(recLen) != 0) {
-    Fail(std::string(fileArg) + ": size " + std::to_string(entry.Size) +
-         " is not a multiple of the record length " + std::to_string(recLen) +
-         " (wrong record length?)");
-  }
+  platform::GetFileInfo(name, entry);
 
   engine::SetOpenMode(engine::ModeReadOnly, 0);
   engine::DataFile f;
   engine::OpenDataFile(f, name, static_cast<int32_t>(recLen));
   engine::RestoreOpenMode();
   if (!engine::OpOk) {
-    Fail(std::string(fileArg) + ": cannot open: " +
-         platform::Cp852ToUtf8(engine::RuntimeErrorText(engine::IoStatus)) + " (code " +
-         std::to_string(engine::IoStatus) + ")");
+    Fail(std::string(fileArg) + ": cannot open: " + isam_index::IoCodeText(engine::IoStatus));
   }
   // The stored header as it is now (the open keeps the transaction flag of
   // this program, not the file's).
   engine::RefreshHeader(f);
+  // The header must describe this file: its slot count within the file
+  // (another station's add writes the slot before the header counts it, so
+  // the file may hold more), the free chain's start and length inside it.
+  const int64_t fileSlots = static_cast<int64_t>(entry.Size / static_cast<uint64_t>(recLen));
+  std::string wrong;
+  if (f.SlotCount < 1 || f.SlotCount > fileSlots) {
+    wrong = "SlotCount " + std::to_string(f.SlotCount) + " but the file holds " +
+            std::to_string(fileSlots) + " slots";
+  } else if (f.FirstFree != -1 && (f.FirstFree < 1 || f.FirstFree >= f.SlotCount)) {
+    wrong = "FirstFree " + std::to_string(f.FirstFree) + " lies outside slots 1.." +
+            std::to_string(f.SlotCount - 1);
+  } else if (f.FreeCount < 0 || f.FreeCount >= f.SlotCount) {
+    wrong = "FreeCount " + std::to_string(f.FreeCount) + " lies outside 0.." +
+            std::to_string(f.SlotCount - 1);
+  }
+  if (!wrong.empty()) {
+    engine::CloseDataFile(f);
+    Fail(std::string(fileArg) + ": the header does not fit the file (" + wrong +
+         "): not a data file of records of " + std::to_string(recLen) + " bytes, or damaged");
+  }
   std::vector<uint8_t> buf(static_cast<size_t>(recLen));
   int64_t live = 0;
   for (int32_t r = 1; r < f.LiveSlots; ++r) {

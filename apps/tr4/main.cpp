@@ -6,6 +6,8 @@
 //       Writes FILE from the UTF-8 lines of TEXTFILE (LF or CR LF). A line
 //       longer than 255 bytes in code page 852, or holding a character code
 //       page 852 lacks, is refused with its number and nothing is written.
+//       FILE must not be TEXTFILE itself.
+//   A folder, a FIFO or a device is refused as a file of either command.
 //   tr4 show OPENSTRING
 //       Opens the section as a maintenance screen would, without any data
 //       file ("$NEMNYIT$" is added; the parameter file is looked for in the
@@ -17,17 +19,22 @@
 //       key "key k length duplicates part,part,...", then "reclen N",
 //       "worklen N", "searchlen N", "formwindow x1 y1 x2 y2" and
 //       "listwindow x1 y1 x2 y2". Messages the loader shows (an unknown
-//       field name...) go to standard error as "tr4: message: ...".
+//       field name...) go to standard error as "tr4: message: ...". A file
+//       cut inside a line, a missing section and a section without fields
+//       each get their own message and exit 1.
 //   tr4 rebuild OPENSTRING
 //       Rebuilds every index of the data file from the section's keys, with
 //       the progress on the terminal: OPENSTRING is "name[/section] data
-//       [index2 [index3]]" as for a maintenance screen; name.pr4 must exist.
+//       [index2 [index3]]" as for a maintenance screen; name.pr4 must exist,
+//       and every key of the section needs its index file named (nothing is
+//       rebuilt otherwise).
 //       The search file (data + ".LDX"), when the section has one, is made
 //       anew from the data file too.
 //
 // Exit code 0 on success, 1 with a one-line message on standard error
 // otherwise.
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -70,16 +77,38 @@ namespace {
 
 std::string Utf8(std::string_view cp852) { return platform::Cp852ToUtf8(cp852); }
 
-bool ReadHostFile(const std::string& path, std::string& bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+// Why a path cannot be a file this tool reads or writes ("" when it can):
+// a folder, a FIFO or a device is refused before it is opened (opening a
+// FIFO waits for its other end; reading a folder fails inside the stream).
+// A path that does not exist is fine for output only.
+std::string NotAFile(const std::string& path, bool forOutput) {
+  std::error_code ec;
+  const std::filesystem::file_status st = std::filesystem::status(path, ec);
+  if (st.type() == std::filesystem::file_type::not_found)
+    return forOutput ? "" : "no such file";
+  if (ec) return ec.message();
+  if (std::filesystem::is_directory(st)) return "is a folder, not a file";
+  if (!std::filesystem::is_regular_file(st)) return "is not a regular file (a FIFO or a device)";
+  return "";
+}
+
+// The whole file; a failure ends the tool with its reason.
+std::string ReadHostFile(const std::string& path) {
+  if (const std::string why = NotAFile(path, false); !why.empty()) Fail(path + ": " + why);
+  std::string bytes;
+  try {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) Fail(path + ": cannot be read");
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in.bad()) Fail(path + ": cannot be read");
+  } catch (const std::exception&) {
+    Fail(path + ": cannot be read");
+  }
+  return bytes;
 }
 
 int Decode(const std::string& path) {
-  std::string bytes;
-  if (!ReadHostFile(path, bytes)) Fail(path + ": cannot be read");
+  const std::string bytes = ReadHostFile(path);
   size_t pos = 0;
   std::string line;
   int count = 0;
@@ -121,8 +150,13 @@ bool ToCp852(std::string_view utf8, std::string& out, std::string& why) {
 }
 
 int Encode(const std::string& textPath, const std::string& outPath) {
-  std::string text;
-  if (!ReadHostFile(textPath, text)) Fail(textPath + ": cannot be read");
+  if (const std::string why = NotAFile(outPath, true); !why.empty()) Fail(outPath + ": " + why);
+  const std::string text = ReadHostFile(textPath);
+  // Writing the encoded form over its own source would lose the source.
+  std::error_code ec;
+  if (std::filesystem::equivalent(textPath, outPath, ec)) {
+    Fail(outPath + ": is the input file itself; name another output file");
+  }
   std::string encoded;
   size_t start = 0;
   int number = 0;
@@ -141,11 +175,15 @@ int Encode(const std::string& textPath, const std::string& outPath) {
     encoded += maint::EncodeParamLine(cp);
     start = end + 1;
   }
-  std::ofstream out(outPath, std::ios::binary | std::ios::trunc);
-  if (!out) Fail(outPath + ": cannot be written");
-  out.write(encoded.data(), static_cast<std::streamsize>(encoded.size()));
-  out.close();
-  if (!out) Fail(outPath + ": cannot be written");
+  try {
+    std::ofstream out(outPath, std::ios::binary | std::ios::trunc);
+    if (!out) Fail(outPath + ": cannot be written");
+    out.write(encoded.data(), static_cast<std::streamsize>(encoded.size()));
+    out.close();
+    if (!out) Fail(outPath + ": cannot be written");
+  } catch (const std::exception&) {
+    Fail(outPath + ": cannot be written");
+  }
   return 0;
 }
 
@@ -160,13 +198,61 @@ void ReportBox() {
   if (headless) headless->ScriptBytes("\r");
 }
 
+// The parameter file of an open string, found as the loader finds it, read
+// whole and checked to its end: a failure ends the tool with the reason
+// (missing, not readable, cut inside a line).
+std::string ParamFileOf(const std::string& open, std::string& name, std::string& section) {
+  std::string first = text::WordOf(open, 1);
+  const size_t slash = first.find('/');
+  name = first.substr(0, slash);
+  section = slash == std::string::npos ? "" : text::UpperOem(first.substr(slash + 1));
+  if (name.empty()) Fail("usage: the open string begins with the parameter file's name");
+  const std::string file = settings::LocateDataFile(name + ".tr4");
+  if (!platform::FileExists(file)) Fail(Utf8(name) + ".tr4: no such parameter file");
+  std::string bytes;
+  if (!maint::ReadParamFile(file, bytes)) Fail(Utf8(file) + ": cannot be read");
+  size_t pos = 0;
+  std::string line;
+  int count = 0;
+  while (maint::DecodeParamLine(bytes, pos, line)) ++count;
+  if (pos < bytes.size()) {
+    Fail(Utf8(file) + ": the file ends inside line " + std::to_string(count + 1) +
+         " (cut short or damaged)");
+  }
+  return bytes;
+}
+
+// Why the loader read no section from a whole parameter file.
+std::string WhyNoSection(const std::string& bytes, const std::string& name,
+                         const std::string& section) {
+  if (!section.empty()) {
+    if (maint::FindSection(bytes, section) == std::string::npos) {
+      return Utf8(name) + ".tr4 has no section " + Utf8(section);
+    }
+    return "section " + Utf8(section) + " of " + Utf8(name) +
+           ".tr4 holds no field, or keys without a record length";
+  }
+  // Without a section the lines before the file's first section are read.
+  size_t pos = 0;
+  std::string line;
+  while (maint::DecodeParamLine(bytes, pos, line)) {
+    if (line.empty() || line[0] != '*') continue;
+    const std::string first = Utf8(text::TrimRight(line.substr(1)));
+    return "no section named, and the lines of " + Utf8(name) +
+           ".tr4 before its first section (" + first + ") hold no field: name a section, as \"" +
+           Utf8(name) + "/" + first + " ...\"";
+  }
+  return "the lines at the start of " + Utf8(name) +
+         ".tr4 hold no field, or keys without a record length";
+}
+
 int Show(const std::string& openUtf8) {
   const std::string open = platform::Utf8ToCp852(openUtf8) + " $NEMNYIT$";
+  std::string name, section;
+  const std::string bytes = ParamFileOf(open, name, section);
   auto context = std::make_unique<maint::MaintContext>();
   if (!maint::OpenMaintContext(*context, open, nullptr, nullptr)) {
-    Fail("\"" + openUtf8 +
-         "\": no section read (no parameter file, no such section, no field, or keys "
-         "without a record length)");
+    Fail("\"" + openUtf8 + "\": " + WhyNoSection(bytes, name, section));
   }
   maint::MaintContext& c = *context;
   maint::SetFieldPages(c.Fields, c.FormWindow[3] - c.FormWindow[1] - 1);
@@ -215,6 +301,25 @@ int Rebuild(const std::string& openUtf8) {
     Fail(Utf8(base) + ".pr4 does not exist (the rebuild asks for it beside " + Utf8(base) +
          ".tr4)");
   }
+  // Every key's index must be named (as a record screen's open string names
+  // them) before anything is rebuilt: a rebuild of some indexes would leave
+  // the others and the search file behind and look like success.
+  {
+    std::string name, section;
+    const std::string bytes = ParamFileOf(open, name, section);
+    maint::MaintContext c;
+    if (!maint::OpenMaintContext(c, open + " $NEMNYIT$", nullptr, nullptr)) {
+      Fail("\"" + openUtf8 + "\": " + WhyNoSection(bytes, name, section));
+    }
+    const int named = text::WordCount(open) - 1;
+    const int keys = c.KeyCount;
+    maint::CloseMaintContext(c);
+    if (named < keys) {
+      Fail("\"" + openUtf8 + "\": the section has " + std::to_string(keys) +
+           " keys: name the index file of each key after the data file (" +
+           std::to_string(named) + " named); nothing was rebuilt");
+    }
+  }
   // The progress and the engine's questions want the real terminal.
   auto real = platform::MakePosixTerminal();
   const bool onTerminal = real->Start();
@@ -252,13 +357,14 @@ int Rebuild(const std::string& openUtf8) {
   // stopped in the middle of a correction may have left a search record of
   // the record's old values where the counts cannot show it.
   maint::MaintContext c;
-  if (maint::OpenMaintContext(c, open, nullptr, nullptr)) {
-    if (c.SearchOpen) {
-      maint::RebuildSearchFile(c, c.DataName);
-      std::printf("%s.LDX: made anew\n", Utf8(c.DataName).c_str());
-    }
-    maint::CloseMaintContext(c);
+  if (!maint::OpenMaintContext(c, open, nullptr, nullptr)) {
+    Fail("the indexes were rebuilt, but the files did not open again for the search file");
   }
+  if (c.SearchOpen) {
+    maint::RebuildSearchFile(c, c.DataName);
+    std::printf("%s.LDX: made anew\n", Utf8(c.DataName).c_str());
+  }
+  maint::CloseMaintContext(c);
   std::fflush(stdout);
   return 0;
 }

@@ -19,6 +19,8 @@ constexpr int64_t kCheckBlockBytes = 64 * 1024;
 // Live records without a key are named one a line up to this many; the
 // rest are counted in one more line (an empty index over a large file).
 constexpr int64_t kListedUnkeyed = 20;
+// A record's head up to and including its mark (byte 4: 0 when deleted).
+constexpr size_t kMarkBytes = 5;
 
 class Checker {
  public:
@@ -204,7 +206,7 @@ class Checker {
         continue;
       }
       ++keysOf[e.Reference];
-      if (data_->Handle.ReadAt(int64_t{e.Reference} * data_->RecLen, buf.data(), 5) !=
+      if (data_->Handle.ReadAt(int64_t{e.Reference} * data_->RecLen, buf.data(), kMarkBytes) !=
           platform::io::kOk) {
         Fault(what + " cannot be read");
       } else if (buf[4] == 0) {
@@ -217,6 +219,24 @@ class Checker {
     CheckLiveRecordsIndexed(slots, keysOf);
   }
 
+  // Reads records first .. first + n - 1 of the data file into block (at
+  // least the head of each, which holds its mark). A record another station
+  // holds does not stop it: the lock is the record's last byte, so when the
+  // block read is refused each record's head is read on its own.
+  bool ReadMarks(int64_t first, int64_t n, std::vector<uint8_t>& block) {
+    const int64_t recLen = data_->RecLen;
+    const platform::IoCode rc =
+        data_->Handle.ReadAt(first * recLen, block.data(), static_cast<size_t>(n * recLen));
+    if (rc != platform::io::kShortRead) return rc == platform::io::kOk;
+    for (int64_t i = 0; i < n; ++i) {
+      if (data_->Handle.ReadAt((first + i) * recLen, block.data() + i * recLen, kMarkBytes) !=
+          platform::io::kOk) {
+        return false;
+      }
+    }
+    return true;
+  }
+
   // Reads the data file's slots a block at a time; a live record (byte 4
   // not 0) without an entry is a fault.
   void CheckLiveRecordsIndexed(int64_t slots, const std::map<int32_t, int>& keysOf) {
@@ -226,8 +246,7 @@ class Checker {
     int64_t unkeyed = 0;
     for (int64_t first = 1; first < slots; first += perBlock) {
       const int64_t n = std::min(perBlock, slots - first);
-      if (data_->Handle.ReadAt(first * recLen, block.data(), static_cast<size_t>(n * recLen)) !=
-          platform::io::kOk) {
+      if (!ReadMarks(first, n, block)) {
         Fault("records " + std::to_string(first) + ".." + std::to_string(first + n - 1) +
               " of the data file cannot be read");
         continue;

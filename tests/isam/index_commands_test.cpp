@@ -4,6 +4,8 @@
 
 #include <stdio.h>
 
+#include <filesystem>
+
 #include "engine/index_test_util.h"
 
 namespace engine::testing {
@@ -161,6 +163,95 @@ TEST_F(IndexCommandsTest, CheckWithDataFindsLiveRecordsTheIndexLacks) {
       for (int n = 1; n <= 20; ++n) want += "live record " + std::to_string(n) + " has no key\n";
       EXPECT_EQ(r.Out, want + "and 20 more live records have no key\n");
     }
+  }
+}
+
+// A record that another open file (another station) holds locked is not
+// damage: its mark is read beside the lock, and the file checks sound.
+TEST_F(IndexCommandsTest, CheckWithDataWhileAnotherStationHoldsARecord) {
+  const std::string dat = Host("L.DAT"), idx = Host("L.IDX");
+  std::string lines;
+  for (int i = 0; i < 60; ++i) lines += NumKey(i, 3) + "\n";
+  ASSERT_EQ(Run({"load", dat, "20", idx, "4", "1", "4"}, lines).Code, 0);
+  const Result before = Run({"check", idx, "4", "--data", dat, "20"});
+  ASSERT_EQ(before.Code, 0) << before.Out;
+  SetLocking(true);
+  DataFile other;
+  OpenDataFile(other, "T:\\DATA\\L.DAT", 20);
+  ASSERT_TRUE(OpOk);
+  LockRecord(other, 30);
+  ASSERT_TRUE(OpOk);
+  const Result r = Run({"check", idx, "4", "--data", dat, "20"});
+  EXPECT_EQ(r.Code, 0) << r.Out << r.Err;
+  EXPECT_EQ(r.Out, before.Out);
+  UnlockRecord(other, 30);
+  CloseDataFile(other);
+}
+
+// An index cut at a page boundary: keys reports the damage as check does
+// and leaves no error log behind (a read-only command writes nothing).
+TEST_F(IndexCommandsTest, KeysOnAnIndexCutShortReportsTheDamage) {
+  const std::string dat = Host("C.DAT"), idx = Host("C.IDX");
+  std::string lines;
+  for (int i = 0; i < 200; ++i) lines += NumKey(i, 3) + "\n";
+  ASSERT_EQ(Run({"load", dat, "20", idx, "4", "1", "4"}, lines).Code, 0);
+  Bytes file = ReadHost("C.IDX");
+  const size_t page = static_cast<size_t>(IndexRecLen(4));
+  ASSERT_GT(file.size(), 4 * page);
+  file.resize(file.size() - 2 * page);
+  WriteHost("C.IDX", file);
+  const Result r = Run({"keys", idx, "4"});
+  EXPECT_EQ(r.Code, 1);
+  EXPECT_EQ(r.Out, "");
+  EXPECT_NE(r.Err.find("isam: " + idx + ": "), std::string::npos) << r.Err;
+  // The same faults as check gives, each named with the file.
+  const Result checked = Run({"check", idx, "4"});
+  EXPECT_EQ(checked.Code, 1);
+  ASSERT_FALSE(checked.Out.empty());
+  std::string want;
+  for (size_t at = 0; at < checked.Out.size();) {
+    const size_t end = checked.Out.find('\n', at);
+    want += "isam: " + idx + ": " + checked.Out.substr(at, end - at) + "\n";
+    at = end + 1;
+  }
+  EXPECT_EQ(r.Err, want);
+  EXPECT_FALSE(std::filesystem::exists(Host("DAVADAR.ERR")));
+  EXPECT_FALSE(std::filesystem::exists("DAVADAR.ERR"));
+}
+
+// What is not a sound index of the given kind gets one line that names the
+// file and says what is wrong, never a fault per entry.
+TEST_F(IndexCommandsTest, OneLineForTheWrongFileOrTheWrongKind) {
+  const std::string dup = Host("DUP.IDX");
+  std::string lines;
+  for (int i = 0; i < 300; ++i) lines += NumKey(i % 7, 3) + "\n";
+  ASSERT_EQ(Run({"load", Host("DUP.DAT"), "20", dup, "4", "--dup", "1", "4"}, lines).Code, 0);
+  ASSERT_EQ(Run({"check", dup, "4", "--dup"}).Code, 0);
+  std::filesystem::create_directory(Host("FOLDER.IDX"));
+  WriteHost("EMPTY.IDX", {});
+  struct Case {
+    std::vector<std::string> Args;
+    std::string Out, Err;
+  };
+  const std::string missing = Host("NINCS.IDX"), folder = Host("FOLDER.IDX"),
+                    empty = Host("EMPTY.IDX");
+  const Case cases[] = {
+      {{"check", dup, "4"}, dup + ": the index holds duplicate keys: give --dup\n", ""},
+      {{"check", dup, "4", "--data", Host("DUP.DAT"), "20"},
+       dup + ": the index holds duplicate keys: give --dup\n", ""},
+      {{"keys", dup, "4"}, "", "isam: " + dup + ": the index holds duplicate keys: give --dup\n"},
+      {{"check", missing, "4"}, missing + ": no such file\n", ""},
+      {{"check", folder, "4"}, folder + ": is a folder, not a file\n", ""},
+      {{"check", empty, "4"}, empty + ": is empty (0 bytes)\n", ""},
+      {{"keys", missing, "4"}, "", "isam: " + missing + ": no such file\n"},
+      {{"keys", folder, "4"}, "", "isam: " + folder + ": is a folder, not a file\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Args[0] + " " + c.Args[1] + (c.Args.size() > 3 ? " " + c.Args[3] : ""));
+    const Result r = Run(c.Args);
+    EXPECT_EQ(r.Code, 1);
+    EXPECT_EQ(r.Out, c.Out);
+    EXPECT_EQ(r.Err, c.Err);
   }
 }
 
