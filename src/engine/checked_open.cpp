@@ -16,11 +16,21 @@ constexpr std::string_view kTooManyIndex = "TUL SOK NYITOTT FILE, ERTESITSE A FE
 constexpr std::string_view kDenied = "ACCESS DENIED VAGY DISK FULL";
 constexpr std::string_view kMystery = "REJTELMES HIBA";
 
-[[noreturn]] void StopForMake(std::string_view tooMany) {
+// The short message of the code in capitals, then what the system said (the
+// text of the run-time code: a read-only disk, a path that does not exist,
+// ...) and the file, so that the user learns what is wrong and where.
+[[noreturn]] void StopForCode(std::string_view text, std::string_view name) {
+  std::string message(text);
+  if (IoStatus != 0) message += '\0' + RuntimeErrorText(IoStatus) + " (" + std::to_string(IoStatus) + ")";
+  if (!name.empty()) message += '\0' + std::string(name);
+  StopWithMessage(message);
+}
+
+[[noreturn]] void StopForMake(std::string_view tooMany, std::string_view name) {
   switch (IoStatus) {
-    case 4: StopWithMessage(tooMany);
-    case 5: StopWithMessage(kDenied);
-    default: StopWithMessage(kMystery);
+    case 4: StopForCode(tooMany, name);
+    case 5: StopForCode(kDenied, name);
+    default: StopForCode(kMystery, name);
   }
 }
 
@@ -28,12 +38,12 @@ constexpr std::string_view kMystery = "REJTELMES HIBA";
 
 void MakeDataFileChecked(DataFile& f, std::string_view name, int32_t recLen) {
   MakeDataFile(f, name, recLen);
-  if (!OpOk) StopForMake(kTooManyData);
+  if (!OpOk) StopForMake(kTooManyData, name);
 }
 
 void MakeIndexChecked(IndexFile& index, std::string_view name, int keyLength, bool duplicates) {
   MakeIndex(index, name, keyLength, duplicates);
-  if (!OpOk) StopForMake(kTooManyIndex);
+  if (!OpOk) StopForMake(kTooManyIndex, name);
 }
 
 void OpenDataFileChecked(DataFile& f, std::string_view name, int32_t recLen) {
@@ -65,7 +75,7 @@ void CheckedOpenFallback(std::string_view kind, DataFile* data, std::string_view
       } else {
         MakeDataFile(*data, name, length);
       }
-      if (!OpOk) StopForMake(kTooManyData);
+      if (!OpOk) StopForMake(kTooManyData, name);
       if (isIndex) {
         CloseIndex(*index);
       } else {
@@ -82,10 +92,10 @@ void CheckedOpenFallback(std::string_view kind, DataFile* data, std::string_view
       if (!OpOk) StopWithMessage("REJTELMES HIBA FILE LETR+CLOSE+OPEN UTAN");
       return;
     }
-    case 4: StopWithMessage(kTooManyData);
+    case 4: StopForCode(kTooManyData, name);
     case 5:
       StopAfterNotice(std::string("FOGLALT A FILE, FELDOLGOZAS NEM VEGEZHETO") + '\0' + name);
-    default: StopWithMessage(kMystery);
+    default: StopForCode(kMystery, name);
   }
 }
 

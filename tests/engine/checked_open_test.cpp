@@ -5,8 +5,11 @@
 #include <functional>
 
 #include "engine/checked_open.h"
+#include "text/literal.h"
 #include "ui/dialog.h"
 #include "engine_fixture.h"
+
+using namespace text::literals;
 
 namespace engine::testing {
 namespace {
@@ -130,34 +133,42 @@ TEST_F(CheckedOpenTest, FileHeldByAnotherStationStopsWithItsName) {
   CloseIndex(other);
 }
 
+// Each stop names what the system said and the file, beside the short
+// message in capitals.
 TEST_F(CheckedOpenTest, FailuresStopWithTheirMessages) {
   struct Case {
     const char* Name;
     std::function<void()> Op;
     const char* Message;
+    std::string Said, File;
   };
+  const std::string noPath = "Az útvonal vagy könyvtár nem létezik (3)"_cp;
   const Case cases[] = {
       {"make in a missing folder", [] {
          DataFile d;
          MakeDataFileChecked(d, "T:\\NINCS\\A.DAT", 20);
-       }, "Hiba:REJTELMES HIBA"},
+       }, "Hiba:REJTELMES HIBA", noPath, "T:\\NINCS\\A.DAT"},
       {"index made in a missing folder", [] {
          IndexFile ix;
          MakeIndexChecked(ix, "T:\\NINCS\\A.IDX", 4, false);
-       }, "Hiba:REJTELMES HIBA"},
+       }, "Hiba:REJTELMES HIBA", noPath, "T:\\NINCS\\A.IDX"},
       {"open in a missing folder", [] {
          DataFile d;
          OpenDataFileChecked(d, "T:\\NINCS\\A.DAT", 20);
-       }, "Hiba:REJTELMES HIBA"},
+       }, "Hiba:REJTELMES HIBA", noPath, "T:\\NINCS\\A.DAT"},
       {"index key length refused", [] {
          IndexFile ix;
          OpenIndexChecked(ix, "K.IDX", 300, false);
-       }, "Hiba:REJTELMES HIBA"},
+       }, "Hiba:REJTELMES HIBA", "", "K.IDX"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     EXPECT_EQ(StopOf(c.Op), kStoppedAfterMessage);
     EXPECT_TRUE(LastShown(c.Message));
+    if (!c.Said.empty()) {
+      EXPECT_TRUE(LastShown(c.Said));
+    }
+    EXPECT_TRUE(LastShown(c.File));
     ClearOpenFileTable();
   }
 }
