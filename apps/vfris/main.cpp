@@ -21,6 +21,7 @@ int main(int argc, char** argv) {
       "  --help     show this text and exit\n"
       "  --version  show the suite year and the build's version and exit");
   updater::StartProgram(argc, argv);
-  updater::UpdateRun(settings::ProgramFile());
-  updater::EndProgram(0);
+  // A run that could not start the update ends with 1 (see vfris(1)).
+  const bool done = updater::UpdateRun(settings::ProgramFile());
+  updater::EndProgram(done ? 0 : 1);
 }

@@ -1,5 +1,7 @@
 #include "updater/ftp_transfer.h"
 
+#include <algorithm>
+
 #include "files/folder_ops.h"
 #include "platform/sha256.h"
 #include "text/literal.h"
@@ -24,7 +26,7 @@ struct Connection {
   platform::FtpSession Session{timeouts, platform::FtpTlsFromEnvironment()};
   ui::SavedRowRef Status;
 
-  void Show(std::string_view text) { ui::StatusMessage(true, text, Status); }
+  void Show(std::string_view text) { ShowStatusLine(text, Status); }
   void Hide() { ui::StatusMessage(false, "", Status); }
 
   // Status line with the host, then the client. False (status line removed)
@@ -63,6 +65,18 @@ bool GetChecked(platform::FtpSession& session, const std::string& path, std::str
 }
 
 }  // namespace
+
+void ShowStatusLine(std::string_view text, ui::SavedRowRef& saved) {
+  constexpr size_t kWidth = 80;
+  std::string t(text.substr(0, kWidth));
+  if (!t.empty() && t.size() <= kWidth - 2) t = " " + t + " ";
+  // The column StatusMessage gives the text; a row-wide text starts at 1.
+  const size_t column = std::clamp<size_t>((kWidth - 1 - t.size()) / 2 + 1, 1, kWidth + 1 - t.size());
+  std::string row(column - 1, ' ');
+  row += t;
+  row.resize(kWidth, ' ');
+  ui::StatusMessage(true, row, saved);
+}
 
 std::string FtpPath(std::string_view text) {
   std::string out(text);

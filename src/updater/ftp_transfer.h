@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "platform/ftp.h"
+#include "ui/dialog.h"
 
 namespace updater {
 
@@ -29,6 +30,12 @@ inline constexpr std::string_view kChecksumSuffix = ".sha256";
 // The package file that FtpUpload sends, and where it goes on the server.
 inline constexpr std::string_view kUploadFile = "d:\\pp\\bemurol\\mobt.zip";
 inline constexpr std::string_view kUploadFolder = "/letolt/welq21/";
+
+// The bottom status line of the updater: the text placed as
+// ui::StatusMessage places it, on a row cleared from end to end, so that no
+// tail of a longer text shown before (under it, or in its place) is left
+// beside it. Hidden again with ui::StatusMessage(false, "", saved).
+void ShowStatusLine(std::string_view text, ui::SavedRowRef& saved);
 
 // The text with every "\" replaced by "/".
 std::string FtpPath(std::string_view text);

@@ -19,6 +19,7 @@
 
 #include <iterator>
 #include <memory>
+#include <string>
 
 #include "console/keyboard.h"
 #include "console/reset.h"
@@ -49,12 +50,18 @@ namespace {
 
 const char* argv0 = "";
 
+// The program's name as the user started it (the last part of argv[0]).
+std::string ProgramName() {
+  const std::string path(argv0);
+  const size_t slash = path.find_last_of('/');
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  return name.empty() ? std::string("program") : name;
+}
+
 void StartConsolePlatform() {
   platform::SetTerminal(platform::MakePosixTerminal());
   if (!platform::CurrentTerminal().Start()) {
-    static const char kMsg[] = "No way to get the console handle\n";
-    ssize_t ignored = ::write(STDERR_FILENO, kMsg, sizeof kMsg - 1);
-    (void)ignored;
+    platform::SetExitReport((ProgramName() + ": needs a terminal (80 x 25)\n").c_str());
     platform::StopProgram(1);
   }
   platform::ScreenStart();

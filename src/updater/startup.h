@@ -6,7 +6,7 @@ namespace updater {
 
 // Starts the modules in the one start-up order of the system (see
 // startup.cpp). Takes the real terminal; when there is none, stops with
-// "No way to get the console handle" and exit code 1.
+// "<program>: needs a terminal (80 x 25)" on standard error and exit code 1.
 void StartProgram(int argc, char** argv);
 
 // Shuts the modules down in reverse order and exits with code.

@@ -91,14 +91,14 @@ std::string RemoteFolderFor(std::string_view clientId) {
   return "ugy" + std::string(SuiteYear) + "/" + std::string(clientId);
 }
 
-void UpdateRun(std::string_view programFile) {
+bool UpdateRun(std::string_view programFile) {
   ui::FillWindow(kShade, console::GetTextAttr());
   DrawProgramScreen(0, 0, 0, 0, 3, 1);
   ui::WriteAt(1, 1, "Vantor-kettős könyvelés  programfrissítés 20"_cp + std::string(SuiteYear),
               console::GetTextAttr());
   ui::WriteAt(1, 2, std::string(46, '='), console::GetTextAttr());
   if (ui::Prompt("Program-frissítő letöltése, majd a programfrissítés indulhat?"_cp, "IN") != 1)
-    return;
+    return true;
 
   const std::string tempFolder = lists::GetTempFolder();
   if (!tempFolder.empty()) MustEnter(tempFolder);
@@ -117,17 +117,17 @@ void UpdateRun(std::string_view programFile) {
   files::DeleteFileQuiet(ArchiveName);
 
   ui::SavedRowRef status;
-  ui::StatusMessage(true, "zip letöltése......"_cp, status);
+  ShowStatusLine("zip letöltése......"_cp, status);
   bool stepOk = FtpDownload(remoteFolder, ArchiveName);
   ui::StatusMessage(false, "", status);
 
   // The archive's own result is not looked at: a missing archive shows in
   // the check of the unpacked files.
-  ui::StatusMessage(true, "unzip.exe letöltése"_cp, status);
+  ShowStatusLine("unzip.exe letöltése"_cp, status);
   stepOk = FtpDownload("", "unzip.exe");
   ui::StatusMessage(false, "", status);
 
-  ui::StatusMessage(true, "kicsomagolás ......"_cp, status);
+  ShowStatusLine("kicsomagolás ......"_cp, status);
   if (stepOk) files::RunProgram("unzip.exe", "-qo " + std::string(ArchiveName), false);
   ui::StatusMessage(false, "", status);
 
@@ -142,6 +142,7 @@ void UpdateRun(std::string_view programFile) {
     ui::Prompt("Nincs mind:" + std::string(PayloadName) + " unzip.exe frissit.exe", "");
 
   MustEnter(programFolder);
+  return stepOk;
 }
 
 }  // namespace updater

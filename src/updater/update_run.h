@@ -40,7 +40,10 @@ std::string RemoteFolderFor(std::string_view clientId);
 
 // The whole run after start-up, for the program whose own file is
 // programFile (a DOS path). Ends with the program's folder current (the
-// start folder after "Nem").
-void UpdateRun(std::string_view programFile);
+// start folder after "Nem"). True when the update program was started, or
+// the user answered "Nem"; false when the run could not start it (a
+// download failed or a file was missing after unpacking: the user has been
+// told), so that the program does not end as if it had updated.
+bool UpdateRun(std::string_view programFile);
 
 }  // namespace updater

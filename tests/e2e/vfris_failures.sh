@@ -4,7 +4,8 @@
 # mind:"), no server listening and a refused login ("Nincs kapcsolat!"), and
 # a server that stops sending in the middle of the archive or closes the
 # data connection early ("A másolás nem sikerült!" within the stall time-out,
-# and the run goes on). Every run still ends with exit code 0.
+# and the run goes on). Every run ends with exit code 1: the update was not
+# started. The status line holds one text at a time, nothing of an earlier one.
 set -euo pipefail
 HERE=$(cd "$(dirname "$0")" && pwd)
 BIN=${BIN:-$HERE/../../build/bin}
@@ -67,7 +68,7 @@ expect() {
 
 finished() {
   wait_for '[ -s "$WORK/rc" ]' 10 || fail "the program did not end"
-  [ "$(cat "$WORK/rc")" = 0 ] || fail "exit code $(cat "$WORK/rc")"
+  [ "$(cat "$WORK/rc")" = 1 ] || fail "exit code $(cat "$WORK/rc"), wanted 1 for a run that failed"
 }
 
 # --- The archive is missing ---------------------------------------------------
@@ -93,6 +94,8 @@ for case in nobody password; do
   run
   wait_for 'shows "Nincs kapcsolat!"' 15 || fail "$case: no Nincs kapcsolat! for the archive"
   row 25 | grep -qF " 127.0.0.1 ... " || fail "$case: the status line does not name the server"
+  [ "$(row 25 | sed 's/^ *//; s/ *$//')" = "127.0.0.1 ..." ] ||
+    fail "$case: the status line keeps an earlier text: '$(row 25)'"
   send Enter
   # And again for unzip.exe (with nobody listening it comes at once).
   sleep 0.5

@@ -89,7 +89,7 @@ TEST_F(UpdateRunTest, IgenFetchesUnpacksAndStartsTheUpdate) {
   UseServer(server);
   time->Answers = {"i"};
   MarkOutput();
-  UpdateRun(ProgramFile("vfris"));
+  EXPECT_TRUE(UpdateRun(ProgramFile("vfris")));
 
   ASSERT_EQ(Waits(), 1u);  // the question only
   EXPECT_TRUE(PictureShows(0, "Vantor-kettős könyvelés  programfrissítés 2026"));
@@ -109,7 +109,7 @@ TEST_F(UpdateRunTest, NemTouchesNothing) {
   testftp::Server server(dir / "srv");
   UseServer(server);
   time->Answers = {"n"};
-  UpdateRun(ProgramFile("vfris"));
+  EXPECT_TRUE(UpdateRun(ProgramFile("vfris")));
   EXPECT_EQ(Waits(), 1u);
   EXPECT_TRUE(fs::is_empty(dir / "tmp"));
   EXPECT_TRUE(fs::is_empty(dir / "work"));
@@ -122,7 +122,7 @@ TEST_F(UpdateRunTest, MissingArchiveStillRunsUnzipThenReports) {
   testftp::Server server(dir / "srv");
   UseServer(server);
   time->Answers = {"i"};
-  UpdateRun(ProgramFile("vfris"));
+  EXPECT_FALSE(UpdateRun(ProgramFile("vfris")));
   ASSERT_EQ(Waits(), 4u);
   EXPECT_TRUE(PictureShows(1, "Nincs /letolt/domva26/domva.zip!"));
   EXPECT_TRUE(PictureShows(2, "A másolás nem sikerült!"));
@@ -130,6 +130,25 @@ TEST_F(UpdateRunTest, MissingArchiveStillRunsUnzipThenReports) {
   EXPECT_TRUE(fs::exists(dir / "unzip.ran"));
   EXPECT_FALSE(fs::exists(dir / "frissit.ran"));
   EXPECT_EQ(fs::current_path(), dir / "prog");
+}
+
+// No server: each download says so, the run ends as failed, and the status
+// line under each message holds the one text shown, nothing of the longer
+// text shown before it.
+TEST_F(UpdateRunTest, NoServerFailsTheRunAndEachStatusTextStandsAlone) {
+  UseNoServer();
+  time->Answers = {"i"};
+  EXPECT_FALSE(UpdateRun(ProgramFile("vfris")));
+  ASSERT_EQ(Waits(), 4u);
+  EXPECT_TRUE(PictureShows(1, "Nincs kapcsolat!"));
+  EXPECT_TRUE(PictureShows(2, "Nincs kapcsolat!"));
+  EXPECT_TRUE(PictureShows(3, "Nincs mind:lunemind.zip unzip.exe frissit.exe"));
+  const std::string host = " 127.0.0.1 ... ";
+  std::string want(static_cast<size_t>((79 - static_cast<int>(host.size())) / 2), ' ');
+  want += host;
+  want.resize(80, ' ');
+  EXPECT_EQ(BottomRow(1), want);
+  EXPECT_EQ(BottomRow(2), want);
 }
 
 TEST_F(UpdateRunTest, RenamedCopyAndSecondRunUseTheClientFolder) {
