@@ -21,6 +21,7 @@
 #include "platform/cp852.h"
 #include "platform/dos_path.h"
 #include "platform/dos_dir.h"
+#include "platform/password_hash.h"
 #include "platform/lifecycle.h"
 #include "register.h"
 #include "settings/settings_files.h"
@@ -99,12 +100,36 @@ void OpenOrStop() {
   if (!OpenRegister(*reg)) StopAfter("A vevők paraméterfájlja (VEVO.tr4) nem olvasható!"_cp);
 }
 
-// Three tries; Esc gives up at once. Ends the program when none succeeded.
+// Stores the password's stored form (a salted hash; nothing for an empty
+// password) and makes the settings file its owner's alone. False when it
+// could not be stored (the user was told).
+bool SavePassword(const std::string& password) {
+  const std::string form = maint::StoredPasswordForm(password);
+  if (form.empty() && !text::TrimRight(password).empty()) {
+    Notice("A jelszó nem menthető: a rendszer nem adott hozzá kivonatot."_cp);
+    return false;
+  }
+  if (!SaveSetting("jelszo", form)) return false;
+  platform::MakeOwnerOnly(settings::SettingsFileName(kStore));
+  return true;
+}
+
+// Three tries. Ends the program when none succeeded, and when the settings
+// file is there but cannot be read (its password could not be asked). A
+// password kept as text by an older version is replaced by its hash once it
+// has let the user in.
 void LogInOrStop() {
-  const std::string password = Setting("jelszo");
-  if (password.empty()) return;
+  settings::LoadSettings(kStore);
+  if (!settings::SettingsLoaded(kStore)) {
+    StopAfter("A beállítások nem olvashatók:"_cp + '\0' + settings::SettingsFileName(kStore));
+  }
+  const std::string stored = Setting("jelszo");
+  if (stored.empty()) return;
   for (int i = 0; i < 3; ++i) {
-    if (maint::AskPassword(0, 0, password)) return;
+    if (maint::AskStoredPassword(0, 0, stored)) {
+      if (!platform::IsPasswordHash(stored)) SavePassword(stored);
+      return;
+    }
   }
   StopAfter("Háromszor hibás jelszó: a program leáll."_cp);
 }
@@ -212,7 +237,7 @@ void SettingsForm() {
 
 void NewPassword() {
   const std::string current = Setting("jelszo");
-  if (!current.empty() && !maint::AskPassword(0, 0, current)) {
+  if (!current.empty() && !maint::AskStoredPassword(0, 0, current)) {
     Redraw();
     return;
   }
@@ -238,7 +263,7 @@ void NewPassword() {
     Notice("A két jelszó nem egyezik, a régi marad."_cp);
     return;
   }
-  if (!SaveSetting("jelszo", first)) {
+  if (!SavePassword(first)) {
     Redraw();
     return;
   }

@@ -6,6 +6,7 @@
 #include "console/screen.h"
 #include "maint/edit_text.h"
 #include "maint/field_editor.h"
+#include "platform/password_hash.h"
 #include "text/literal.h"
 #include "text/strings.h"
 #include "ui/events.h"
@@ -186,6 +187,45 @@ bool AskPassword(int column, int row, std::string_view expected) {
   Wipe(wanted);
   if (!same) ui::Prompt("Hibás jelszó!"_cpv, "");
   return same;
+}
+
+std::string StoredPasswordForm(std::string_view password) {
+  std::string text = text::UpperOem(text::TrimRight(std::string(password)));
+  if (text.empty()) return std::string();
+  std::string hash = platform::HashPassword(text);
+  Wipe(text);
+  return hash;
+}
+
+bool PasswordFits(std::string_view typed, std::string_view stored) {
+  std::string text = text::UpperOem(text::TrimRight(std::string(typed)));
+  bool fits;
+  if (platform::IsPasswordHash(stored)) {
+    fits = platform::PasswordMatches(text, stored);
+  } else {
+    std::string plain = text::UpperOem(text::TrimRight(std::string(stored)));
+    fits = !plain.empty() && text == plain;
+    Wipe(plain);
+  }
+  Wipe(text);
+  return fits;
+}
+
+bool AskStoredPassword(int column, int row, std::string_view stored) {
+  // "Jelszó : " and the field, inside the frame.
+  constexpr int kBoxWidth = kLogInWidth + 12;
+  const int x = column != 0 ? column : 40 - kBoxWidth / 2;
+  const int y = row != 0 ? row : 12;
+  std::string typed;
+  const uint8_t key = AskInBox(x, y, kBoxWidth, "Jelszó : "_cpv, kLogInWidth, typed);
+  if (key != kEnter) {
+    Wipe(typed);
+    return false;
+  }
+  const bool fits = PasswordFits(typed, stored);
+  Wipe(typed);
+  if (!fits) ui::Prompt("Hibás jelszó!"_cpv, "");
+  return fits;
 }
 
 bool AskNewPassword(int column, int row, std::string& password) {

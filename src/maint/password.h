@@ -24,6 +24,33 @@ namespace maint {
 // back as it was.
 bool AskPassword(int column, int row, std::string_view expected);
 
+// --- Passwords stored as hashes -------------------------------------------------
+//
+// A program that keeps a password keeps StoredPasswordForm of it: the salted
+// hash (platform/password_hash.h) of the text without its trailing blanks,
+// upper-cased as the comparison above ignores case.
+
+// The widest password the log-in box takes.
+inline constexpr int kLogInWidth = 30;
+
+// The form of a password a program stores (empty for an empty password, or
+// when no hash could be made).
+std::string StoredPasswordForm(std::string_view password);
+
+// Whether the typed text is the stored password: the whole typed text (its
+// trailing blanks aside), ignoring case. The stored form is a hash of
+// StoredPasswordForm, or, in settings written before passwords were hashed,
+// the password's text itself.
+bool PasswordFits(std::string_view typed, std::string_view stored);
+
+// Asks for the password in a framed box of a fixed width at (column, row)
+// (0: centred, row 12), whatever the stored password is, so that the box
+// tells nothing of its length; the field takes up to kLogInWidth characters.
+// Enter tests the typed text with PasswordFits; a mismatch shows "Hibás
+// jelszó!". Esc gives false without a message. The screen comes back as it
+// was.
+bool AskStoredPassword(int column, int row, std::string_view stored);
+
 // Takes a new password in a framed box at (column, row) (0: column
 // 32 - length div 2, row 12), length + 16 columns wide, with "Uj jelszó : "
 // and a masked field as wide as the text passed in. Returns true on Enter,

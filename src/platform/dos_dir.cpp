@@ -286,6 +286,16 @@ IoCode SetFileStamp(DosName path, uint32_t dosDateTime) {
   return io::kOk;
 }
 
+IoCode MakeOwnerOnly(DosName path) {
+  HostPath hp;
+  if (IoCode rc = ResolvePath(path, hp)) return rc;
+  if (IoCode rc = MustExist(hp)) return rc;
+  struct stat st;
+  if (stat(hp.Path.c_str(), &st) != 0) return LastError();
+  if (chmod(hp.Path.c_str(), st.st_mode & S_IRWXU) != 0) return LastError();
+  return io::kOk;
+}
+
 bool FileExists(DosName path) {
   HostPath hp;
   return ResolvePath(path, hp) == io::kOk && hp.Exists && !IsFolder(hp.Path);

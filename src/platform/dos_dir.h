@@ -73,6 +73,10 @@ IoCode GetFileInfo(DosName path, DirEntry& entry);
 IoCode GetFileStamp(DosName path, uint32_t& dosDateTime);
 IoCode SetFileStamp(DosName path, uint32_t dosDateTime);
 
+// Takes every permission of the group and of others from a file (a file
+// that holds a secret, such as a password's hash, is the owner's alone).
+IoCode MakeOwnerOnly(DosName path);
+
 // True when the path names a file (anything but a folder) / a folder.
 bool FileExists(DosName path);
 bool FolderExists(DosName path);

@@ -6,3 +6,7 @@ target_link_libraries(platform PUBLIC CURL::libcurl)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(LIBCRYPTO REQUIRED IMPORTED_TARGET libcrypto)
 target_link_libraries(platform PRIVATE PkgConfig::LIBCRYPTO)
+# Passwords kept as hashes (platform/password_hash.cpp): crypt(3) with
+# yescrypt, from libxcrypt.
+pkg_check_modules(LIBXCRYPT REQUIRED IMPORTED_TARGET libxcrypt)
+target_link_libraries(platform PRIVATE PkgConfig::LIBXCRYPT)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "maint/editor_fixture.h"
+#include "platform/password_hash.h"
 #include "text/literal.h"
 
 namespace maint {
@@ -75,6 +76,73 @@ TEST_F(PasswordTest, AskPasswordAnswers) {
     EXPECT_EQ(Screen(), before);
     EXPECT_FALSE(guard->Reported);
   }
+}
+
+// A stored password is a salted hash: the same password hashes differently
+// each time, and only the whole password (any case, trailing blanks aside)
+// fits it; a password kept as text by older settings still fits, whole.
+TEST_F(PasswordTest, StoredPasswordsAreSaltedHashesComparedWhole) {
+  const std::string a = StoredPasswordForm("abc"), b = StoredPasswordForm("ABC  ");
+  ASSERT_FALSE(a.empty());
+  EXPECT_NE(a, b);                                   // a salt of its own each time
+  EXPECT_EQ(a.find("ABC"), std::string::npos);       // not the text
+  EXPECT_TRUE(platform::IsPasswordHash(a));
+  EXPECT_EQ(StoredPasswordForm("   "), "");
+  const struct {
+    const char* Name;
+    std::string Typed, Stored;
+    bool Fits;
+  } cases[] = {
+      {"the same", "abc", a, true},
+      {"other case, trailing blanks", "ABC   ", a, true},
+      {"accented letters in either case", "\xA0rv", StoredPasswordForm("\xB5RV"), true},
+      {"one letter more", "abcd", a, false},
+      {"one letter less", "ab", a, false},
+      {"empty", "", a, false},
+      {"older settings: the text, any case", "titok", "TITOK", true},
+      {"older settings: one letter more", "titokk", "TITOK", false},
+      {"older settings: a prefix", "tit", "TITOK", false},
+      {"nothing stored fits nothing", "", "", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(PasswordFits(c.Typed, c.Stored), c.Fits);
+  }
+}
+
+// The log-in box has one width whatever the password, takes more than the
+// stored password's length, and compares the whole text.
+TEST_F(PasswordTest, AskStoredPasswordHasAFixedBoxAndTakesTheWholeText) {
+  const std::string shortOne = StoredPasswordForm("ABC"), longOne = StoredPasswordForm("HOSSZABBJELSZO");
+  const struct {
+    const char* Name;
+    const std::string* Stored;
+    std::vector<uint8_t> Keys;
+    bool Want, Message;
+  } cases[] = {
+      {"right", &shortOne, {'a', 'b', 'c', kEnter}, true, false},
+      {"longer than the password", &shortOne, {'a', 'b', 'c', 'd', kEnter, kEnter}, false, true},
+      {"long password", &longOne,
+       {'h', 'o', 's', 's', 'z', 'a', 'b', 'b', 'j', 'e', 'l', 's', 'z', 'o', kEnter}, true, false},
+      {"Esc", &shortOne, {'a', kEsc}, false, false},
+  };
+  std::vector<std::string> firstScreens;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    screens.clear();
+    term->Output.clear();
+    FillPattern();
+    const auto before = Screen();
+    Slowly(c.Keys);
+    EXPECT_EQ(AskStoredPassword(0, 0, *c.Stored), c.Want);
+    EXPECT_EQ(AnyScreenHolds("Hib\xA0s jelsz\xA2!"), c.Message);
+    EXPECT_EQ(Beeps(), 0);
+    EXPECT_EQ(Screen(), before);
+    ASSERT_FALSE(screens.empty());
+    firstScreens.push_back(screens.front());
+  }
+  // The empty box looks the same for a short and a long password.
+  EXPECT_EQ(firstScreens[0], firstScreens[2]);
 }
 
 TEST_F(PasswordTest, BoxGeometryAndMask) {
