@@ -344,6 +344,10 @@ std::string SlotFileProblem(const std::string& dos, long recLen) {
   }
   if (entry.Attributes & platform::attr::kDirectory) return "is a folder, not a file";
   if (entry.Size == 0) return "is empty (0 bytes)";
+  if (entry.Size < static_cast<uint64_t>(recLen)) {
+    return std::to_string(entry.Size) + " bytes, too short for a header slot of " +
+           std::to_string(recLen);
+  }
   if (entry.Size < static_cast<uint64_t>(recLen) || entry.Size % recLen != 0) {
     return "size " + std::to_string(entry.Size) + " is not a whole number of slots of " +
            std::to_string(recLen) + " bytes (wrong length?)";

@@ -44,8 +44,8 @@ check_fail() {  # expected-text args...
   [ "$rc" = 1 ] || fail "isam $* exited $rc"
   grep -q "$want" err || fail "isam $* said: $(cat err)"
 }
-check_fail 'not a multiple of the record length 21' info VEVO.DAT 21
-check_fail 'A file nem létezik' info NINCS.DAT 20
+check_fail 'is not a whole number of slots of 21 bytes' info VEVO.DAT 21
+check_fail 'NINCS.DAT: no such file' info NINCS.DAT 20
 check_fail 'from 19 to 10000' info VEVO.DAT 18
 check_fail 'from 19 to 10000' info VEVO.DAT 10001
 check_fail 'usage' info VEVO.DAT

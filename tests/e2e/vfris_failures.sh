@@ -76,7 +76,7 @@ python3 "$SRC/scripts/ftp_tree.py" "$WORK/srv" --no-archive
 start_server
 run
 wait_for 'shows "Nincs /letolt/domva26/domva.zip!"' 10 || fail "no message about the archive"
-row 25 | grep -qF " Letöltés ........ " || fail "the status line is not Letöltés"
+[ "$(row 25 | sed 's/^ *//; s/ *$//')" = "Letöltés ........" ] || fail "the status line is not Letöltés alone: '$(row 25)'"
 send Enter
 expect "A másolás nem sikerült!"
 wait_for 'shows "Nincs mind:lunemind.zip unzip.exe frissit.exe"' 10 || fail "no Nincs mind message"
@@ -93,9 +93,9 @@ for case in nobody password; do
   if [ $case = password ]; then start_server --password nem-az; fi
   run
   wait_for 'shows "Nincs kapcsolat!"' 15 || fail "$case: no Nincs kapcsolat! for the archive"
-  row 25 | grep -qF " 127.0.0.1 ... " || fail "$case: the status line does not name the server"
+  # The server's name alone: nothing of the longer text shown before it.
   [ "$(row 25 | sed 's/^ *//; s/ *$//')" = "127.0.0.1 ..." ] ||
-    fail "$case: the status line keeps an earlier text: '$(row 25)'"
+    fail "$case: the status line is not the server's name alone: '$(row 25)'"
   send Enter
   # And again for unzip.exe (with nobody listening it comes at once).
   sleep 0.5

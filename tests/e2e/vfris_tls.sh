@@ -51,9 +51,9 @@ EOS
   send i
 }
 
-finished() {
+finished() {  # $1 the exit code wanted: 0 when the update started, 1 when not
   wait_for '[ -s "$WORK/rc" ]' 10 || fail "the program did not end"
-  [ "$(cat "$WORK/rc")" = 0 ] || fail "exit code $(cat "$WORK/rc")"
+  [ "$(cat "$WORK/rc")" = "${1:-0}" ] || fail "exit code $(cat "$WORK/rc"), wanted ${1:-0}"
 }
 
 updated() {  # the update ran to frissit.exe, and the server logged the logins as $1
@@ -73,7 +73,7 @@ no_connection() {  # both downloads give "Nincs kapcsolat!", then "Nincs mind:"
   done
   wait_for 'shows "Nincs mind:lunemind.zip unzip.exe frissit.exe"' 10 || fail "$1: no Nincs mind"
   send Enter
-  finished
+  finished 1
   [ ! -e "$WORK/unzip.ran" ] || fail "$1: unzip.exe ran"
   ! grep -q "^login" "$LOG" 2>/dev/null || fail "$1: a login went through: $(cat "$LOG")"
 }
@@ -119,5 +119,5 @@ wait_for 'shows "Nincs mind:lunemind.zip unzip.exe frissit.exe"' 15 || fail "the
 [ ! -e "$WORK/tmp/\$TEMPRGR/lunemind.zip" ] || fail "something was unpacked"
 [ ! -e "$WORK/frissit.ran" ] || fail "frissit.exe started"
 send Enter
-finished
+finished 1
 echo "vfris_tls: all checks passed"
