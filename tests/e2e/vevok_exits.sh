@@ -130,6 +130,9 @@ run_case readonly "$P" "$WORK/ro" "$USER_MADE"
 wait_for "shows 'ACCESS DENIED'" || fail "readonly: no message"
 send Enter
 ends readonly 1 "Hiba:ACCESS DENIED VAGY DISK FULL"
+# What the system said, and where.
+grep -qF "A file nem hozzáférhetö (5)" "$WORK/readonly.err" || fail "readonly: the reason is not named: $(cat "$WORK/readonly.err")"
+grep -qF "VEVO.DAT" "$WORK/readonly.err" || fail "readonly: the file is not named: $(cat "$WORK/readonly.err")"
 
 # The installed package: built as ./run package builds it, unpacked into a
 # root-owned folder.
