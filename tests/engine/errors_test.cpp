@@ -3,9 +3,11 @@
 // end in the report rather than in a crash or a hang.
 #include <sys/resource.h>
 
+#include <cerrno>
 #include <regex>
 
 #include "engine_fixture.h"
+#include "platform/io_codes.h"
 #include "text/literal.h"
 
 namespace engine::testing {
@@ -41,6 +43,25 @@ TEST(RuntimeErrorTextTest, Table) {
 TEST(RuntimeErrorTextTest, OsErrorMapping) {
   const int cases[][2] = {{19, 150}, {21, 152}, {31, 162}, {32, 5}, {2, 2}, {18, 18}, {33, 33}};
   for (const auto& c : cases) EXPECT_EQ(RuntimeCodeOfOsError(c[0]), c[1]) << c[0];
+}
+
+// The host's errors a user meets most reach the user as a run-time code whose
+// text says what is wrong, never as the unknown-code text.
+TEST(RuntimeErrorTextTest, HostErrorsHaveTheirTexts) {
+  const struct {
+    int Errno;
+    std::string Text;
+  } cases[] = {
+      {EROFS, "írásvédett lemez"_cp},
+      {EACCES, "A file nem hozzáférhetö"_cp},
+      {ENOSPC, "Lemez írási hiba"_cp},
+      {ENAMETOOLONG, "Az útvonal vagy könyvtár nem létezik"_cp},
+      {EMFILE, "Túl sok nyitott file"_cp},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Errno);
+    EXPECT_EQ(RuntimeErrorText(platform::IoCodeFromErrno(c.Errno)), c.Text);
+  }
 }
 
 TEST(FatalReportTest, TextLinesAndLogLine) {
