@@ -222,6 +222,35 @@ TEST_F(SettingsTest, FileThatCannotBeCreatedStopsTheProgram) {
   EXPECT_EXIT(LoadSettings(ProgramSettings), ::testing::ExitedWithCode(3), "Runtime error 3");
 }
 
+// With a write-failure handler (a program with a screen) a settings file that
+// cannot be made or written is reported, with its name and the code, and the
+// program goes on with the store in memory; the save answers false.
+TEST_F(SettingsTest, FileThatCannotBeWrittenGoesToTheHandler) {
+  static std::vector<std::pair<std::string, int>> reported;
+  reported.clear();
+  SetSettingsWriteFailureHandler(
+      [](const std::string& name, platform::IoCode code) { reported.emplace_back(name, code); });
+  SetProgramFile("T:\\MISSING\\VFRIS.EXE");
+  SetSettingsFileNames();
+  LoadSettings(ProgramSettings);
+  ASSERT_TRUE(SettingsLoaded(ProgramSettings));
+  EXPECT_EQ(ReadSetting(ProgramSettings, "A", "x"), "");
+  EXPECT_TRUE(reported.empty());  // nothing asked to be written yet
+  WriteSetting(ProgramSettings, "A", "x", "1");
+  EXPECT_FALSE(SaveSettings(ProgramSettings));
+  ASSERT_EQ(reported.size(), 1u);
+  EXPECT_EQ(reported[0].first, SettingsFileName(ProgramSettings));
+  EXPECT_EQ(reported[0].second, 3);
+  EXPECT_EQ(ReadSetting(ProgramSettings, "A", "x"), "1");  // kept in memory
+  // A file that can be written (the data folder's) answers true and
+  // reports nothing.
+  LoadSettings(DataSettings);
+  WriteSetting(DataSettings, "A", "x", "2");
+  EXPECT_TRUE(SaveSettings(DataSettings));
+  EXPECT_EQ(reported.size(), 1u);
+  SetSettingsWriteFailureHandler(nullptr);
+}
+
 // --- Update settings ---------------------------------------------------------
 
 template <size_t N>
