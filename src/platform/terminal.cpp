@@ -32,6 +32,26 @@ void Terminal::ShowBanner(std::string_view cp852, int cursorRow, int cursorColum
   Write(out);
 }
 
+void Terminal::SetWindowTitle(std::string_view cp852) {
+  std::string shown;
+  for (char c : cp852.substr(0, cp852.find('\0'))) {
+    const auto byte = static_cast<uint8_t>(c);
+    if (byte < 0x20 || byte == 0x7F) continue;
+    if (shown.size() == 255) break;
+    shown += c;
+  }
+  if (shown.empty()) return;
+  windowTitle_ = shown;
+  if (Started()) Write(TitleRequest());
+}
+
+std::string Terminal::TitleRequest() const {
+  if (windowTitle_.empty()) return std::string();
+  // Every byte of code page 852 above 0x7F is a printable character, so the
+  // UTF-8 text holds no control character either.
+  return "\x1b]2;" + Cp852ToUtf8(windowTitle_) + "\x07";
+}
+
 std::unique_ptr<Terminal> SetTerminal(std::unique_ptr<Terminal> t) {
   std::unique_ptr<Terminal> old = std::move(Slot());
   Slot() = std::move(t);

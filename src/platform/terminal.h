@@ -43,12 +43,31 @@ class Terminal {
   // 0-based (row, column). For notices the cell buffer does not hold.
   virtual void ShowBanner(std::string_view cp852, int cursorRow, int cursorColumn);
 
+  // Shows code page 852 text as the terminal window's title (the xterm
+  // request OSC 2) now when the terminal is taken, and again after each new
+  // Start; the title the window had before is kept on the terminal's title
+  // stack, pushed by Start and popped by Stop. The text ends at its first
+  // byte 0 and is cut to 255 characters; control characters are dropped, so
+  // the text can never end the request early or start another one. An empty
+  // text changes nothing.
+  void SetWindowTitle(std::string_view cp852);
+  // The title set (code page 852, as shown), empty when none was.
+  const std::string& WindowTitle() const { return windowTitle_; }
+
   // How many times the terminal was taken over; what it shows is unknown
   // after each new start.
   uint64_t Starts = 0;
   // Counts bytes written (for measurements).
   uint64_t BytesWritten = 0;
   uint64_t WriteCalls = 0;
+
+ protected:
+  // The request that shows WindowTitle (empty when there is none): a Start
+  // sends it once the terminal is taken.
+  std::string TitleRequest() const;
+
+ private:
+  std::string windowTitle_;
 };
 
 // The terminal the console layer works on. Until a program sets another one,
@@ -73,6 +92,7 @@ class HeadlessTerminal : public Terminal {
   bool Start() override {
     started_ = true;
     ++Starts;
+    if (const std::string title = TitleRequest(); !title.empty()) Write(title);
     return true;
   }
   void Stop() override { started_ = false; }

@@ -110,6 +110,9 @@ class PosixTerminal : public Terminal {
     InstallResizeSignal();
     QuerySize();
     Write(std::string_view(kEnter, sizeof kEnter - 1));
+    // The program's title again (after a child program, the title popped at
+    // its start is the one the user had).
+    if (const std::string title = TitleRequest(); !title.empty()) Write(title);
     return true;
   }
 

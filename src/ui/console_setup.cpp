@@ -83,6 +83,10 @@ void ConsoleShutdown() {
   if (BeforeWaitHook == KeepNotice) BeforeWaitHook = nullptr;
 }
 
+void SetConsoleTitleText(std::string_view text) {
+  platform::CurrentTerminal().SetWindowTitle(text);
+}
+
 bool ShowUndersizeNotice() {
   platform::Terminal& t = platform::CurrentTerminal();
   if (!t.Started()) return false;

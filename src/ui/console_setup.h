@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 namespace ui {
 
@@ -33,6 +34,12 @@ void ConsoleSetup();
 // Shutdown: asks for the size the terminal had at start-up when it was
 // changed.
 void ConsoleShutdown();
+
+// Shows the text (code page 852) as the terminal window's title while the
+// program runs; an empty text leaves the title as it is. The title the user
+// had comes back when the terminal is given back (platform::Terminal's
+// SetWindowTitle).
+void SetConsoleTitleText(std::string_view text);
 
 // Draws the notice on a terminal smaller than 80 x 25; nothing on a large
 // enough one. Returns whether the notice is shown.

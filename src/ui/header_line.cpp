@@ -8,6 +8,7 @@
 #include "text/dates.h"
 #include "text/literal.h"
 #include "text/picture.h"
+#include "ui/console_setup.h"
 #include "ui/dialog.h"
 #include "ui/pick_list.h"
 
@@ -62,6 +63,8 @@ Desktop::Desktop(int left, int top, int right, int bottom, uint8_t fill, std::st
                  std::string_view subTitle)
     : Fill(fill), Title(title.substr(0, 255)), SubTitle(subTitle.substr(0, 255)) {
   SetRegion(left, top, right, bottom);
+  // The program's title is also the terminal window's.
+  SetConsoleTitleText(Title);
   SaveScreenState(Saved);
   SavedScreen = std::make_unique<console::CellBuffer>();
   console::SaveRect(1, 1, console::ScreenColumns, console::ScreenRows, true, *SavedScreen);

@@ -23,7 +23,8 @@ inline constexpr ColourRecord DesktopColour{6, 0x00};
 std::string_view DayName(int dayOfWeek);
 
 // A main screen's background: the header row y1 and the area y1 + 1..y2
-// below it, filled with Fill. Creating it takes a snapshot of the console
+// below it, filled with Fill. Creating it shows the title as the terminal
+// window's title (SetConsoleTitleText) and takes a snapshot of the console
 // state and of the whole screen; Done (also run by the destructor) puts both
 // back.
 class Desktop : public Region {

@@ -145,6 +145,19 @@ TEST_F(HeaderLineTest, DesktopOfPartOfTheScreen) {
   }
 }
 
+TEST_F(HeaderLineTest, TheDesktopsTitleIsTheTerminalWindowsTitle) {
+  term->Output.clear();
+  Desktop d(1, 1, 80, 25, 0xB1, "Vevő-nyilvántartás"_cp, "");
+  EXPECT_NE(term->Output.find("\x1b]2;Vevő-nyilvántartás\x07"), std::string::npos);
+  EXPECT_EQ(term->WindowTitle(), "Vevő-nyilvántartás"_cp);
+  d.Done();
+  // A desktop without a title leaves the window's title.
+  term->Output.clear();
+  Desktop untitled(1, 1, 80, 25, 0xB1, "", "");
+  EXPECT_EQ(term->Output.find("\x1b]2;"), std::string::npos);
+  untitled.Done();
+}
+
 }  // namespace
 }  // namespace ui
 
