@@ -12,7 +12,9 @@
 //
 // The parameter file VEVO.tr4 (and VEVO.pr4, which the index rebuild asks
 // for) lies in the program's folder; so does its settings file prog.res,
-// which keeps the password and the settings form's values.
+// which keeps the password and the settings form's values, unless the
+// program's folder is not writable: then it lies in the user's own folder
+// for the program (settings/settings_files.h).
 #include <unistd.h>
 
 #include <chrono>
@@ -133,6 +135,9 @@ int main(int argc, char** argv) {
       "                register without a screen, then check its indexes\n"
       "  --help        show this text and exit\n"
       "  --version     show the suite year and the build's version and exit\n"
+      "The settings and the password are kept in prog.res beside the program, or,\n"
+      "when the program's folder is not writable (an installed program), in\n"
+      "$XDG_CONFIG_HOME/vantor/vevok/ (~/.config/vantor/vevok/ by default).\n"
       "See vevok(1).");
   if (argc > 1 && std::strcmp(argv[1], "--sample") == 0) return Sample(argc, argv);
   if (argc > 2 || (argc == 2 && argv[1][0] == '-')) {

@@ -306,6 +306,12 @@ bool FolderExists(DosName path) {
   return ResolvePath(path, hp) == io::kOk && hp.Exists && IsFolder(hp.Path);
 }
 
+bool FolderWritable(DosName path) {
+  HostPath hp;
+  return ResolvePath(path, hp) == io::kOk && hp.Exists && IsFolder(hp.Path) &&
+         access(hp.Path.c_str(), W_OK | X_OK) == 0;
+}
+
 IoCode DeleteFile(DosName path) {
   HostPath hp;
   if (IoCode rc = ResolvePath(path, hp)) return rc;

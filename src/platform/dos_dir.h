@@ -80,6 +80,9 @@ IoCode MakeOwnerOnly(DosName path);
 // True when the path names a file (anything but a folder) / a folder.
 bool FileExists(DosName path);
 bool FolderExists(DosName path);
+// True when the path names a folder in which this process may make files
+// (the host's own check: permissions, a read-only mount).
+bool FolderWritable(DosName path);
 
 // Deletes a file. A folder gives 5, and so does a read-only file (Windows
 // does not delete those).

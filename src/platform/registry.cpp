@@ -490,6 +490,18 @@ RegistryResult ChangeStore(RegistryRoot root,
 
 std::string RegistryStoreFile(RegistryRoot root) { return StoreFolder(root) + "/registry"; }
 
+std::string UserProgramFolder(std::string_view program) {
+  if (program.empty()) return std::string();
+  for (char c : program) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       c == '_' || c == '-';
+    if (!plain) return std::string();
+  }
+  const std::string folder = StoreFolder(RegistryRoot::CurrentUser) + "/" + std::string(program);
+  if (MakeFolders(folder, 0700) != RegistryResult::Ok) return std::string();
+  return folder;
+}
+
 // --- Keys ---------------------------------------------------------------------
 
 RegistryResult RegistryKey::Open(RegistryRoot root, std::string_view path, bool create) {

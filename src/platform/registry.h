@@ -113,6 +113,13 @@ class RegistryDocument {
 // The host file of a store (the environment is read on each call).
 std::string RegistryStoreFile(RegistryRoot root);
 
+// The user's own folder for a program's files, beside the per-user store:
+// $XDG_CONFIG_HOME/vantor/<program> (default ~/.config/vantor/<program>),
+// made (private to the user, as the XDG rules ask) when missing. Empty when
+// the program's name is empty or holds anything but letters, digits, "_" and
+// "-", or when the folder cannot be made.
+std::string UserProgramFolder(std::string_view program);
+
 // An open key of a store: the stand-in for a registry key handle. It remembers
 // which key it names; every read and write goes to the store file.
 class RegistryKey {

@@ -5,7 +5,9 @@
 
 #include "platform/dos_dir.h"
 #include "platform/dos_file.h"
+#include "platform/dos_path.h"
 #include "platform/lifecycle.h"
+#include "platform/registry.h"
 #include "settings/registry_settings.h"
 #include "text/strings.h"
 
@@ -28,6 +30,11 @@ struct StoreState {
 
 StoreState stores[kStoreCount + 1];
 std::string fileNames[kStoreCount + 1];
+// The program folder's copies of stores 1 and 2 when fileNames name the
+// user's own files instead (empty otherwise): read as the first contents of
+// a user's file that does not exist yet.
+std::string defaultNames[kStoreCount + 1];
+FolderCheck folderWritable = nullptr;
 std::string programFile;
 std::string programFolder;
 std::string dataSearchPath;
@@ -252,7 +259,34 @@ void SetSettingsFileNames() {
   fileNames[ProgramSettings] = inProgramFolder("prog.res");
   fileNames[UserSettings] = inProgramFolder("user" + StationId() + ".res");
   fileNames[DataSettings] = "adat.res";
+  defaultNames[ProgramSettings].clear();
+  defaultNames[UserSettings].clear();
+
+  // An installed program's folder belongs to the system: the user's settings
+  // then live in the user's own folder for the program, and the program
+  // folder's files are only read, as the defaults.
+  if (folder.empty() || !platform::FolderExists(folder)) return;
+  const bool writable = folderWritable ? folderWritable(folder) : platform::FolderWritable(folder);
+  if (writable) return;
+  std::string userFolder;
+  const std::string host = platform::UserProgramFolder(ProgramName(programFile));
+  if (host.empty() || !platform::DosPathOfHost(host, userFolder)) return;
+  for (int store : {ProgramSettings, UserSettings}) {
+    defaultNames[store] = fileNames[store];
+    const std::string name = fileNames[store].substr(fileNames[store].find_last_of("\\/:") + 1);
+    fileNames[store] = userFolder + (userFolder.back() == '\\' ? "" : "\\") + name;
+  }
 }
+
+std::string ProgramName(std::string_view programFile) {
+  std::string name(programFile.substr(programFile.find_last_of("\\/:") + 1));
+  if (const size_t dot = name.rfind('.'); dot != std::string::npos && dot > 0) name.resize(dot);
+  for (char& c : name)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return name;
+}
+
+void SetFolderWritableCheck(FolderCheck check) { folderWritable = check; }
 
 const std::string& SettingsFileName(int store) {
   static const std::string kNone;
@@ -273,11 +307,14 @@ void LoadSettings(int store) {
   }
   const std::string& name = fileNames[store];
   if (!platform::FileExists(name)) {
-    const std::string first = "User" + StationId();
-    const platform::IoCode rc = WriteWholeFile(name, first + "\r\n");
+    // A user's own file starts as a copy of the program folder's.
+    std::string first;
+    if (defaultNames[store].empty() || ReadWholeFile(defaultNames[store], first) != platform::io::kOk)
+      first = "User" + StationId() + "\r\n";
+    const platform::IoCode rc = WriteWholeFile(name, first);
     if (rc != platform::io::kOk) {
       if (!writeFailure) platform::StopWithIoError(rc);
-      s.Lines = {first};
+      s.Lines = SplitSettingsLines(first);
       s.Loaded = true;
       return;
     }
@@ -480,6 +517,8 @@ void StartSettingsFiles() { SetSettingsFileNames(); }
 void ResetSettingsFiles() {
   for (int i = 1; i <= kStoreCount; ++i) UnloadSettings(i);
   for (std::string& n : fileNames) n.clear();
+  for (std::string& n : defaultNames) n.clear();
+  folderWritable = nullptr;
   programFile.clear();
   programFolder.clear();
   dataSearchPath.clear();

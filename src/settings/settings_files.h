@@ -6,6 +6,12 @@
 // Stores:
 //   1 ProgramSettings  <program's folder>\prog.res
 //   2 UserSettings     <program's folder>\user<StationId>.res
+//                      Both in the user's own folder for the program instead
+//                      ($XDG_CONFIG_HOME/vantor/<program>, see
+//                      platform::UserProgramFolder) when the program's folder
+//                      is not writable (an installed program): the program
+//                      folder's file is then the default, copied as the first
+//                      contents of the user's file.
 //   3 DataSettings     adat.res in the current (data) folder
 //   4 ConsoleSettings  no file: built from the registry's console font when
 //                      loaded, written back to the registry when saved
@@ -78,18 +84,31 @@ const std::optional<std::string>& ProgramFileList();
 
 // --- Stores ----------------------------------------------------------------
 
-// Sets the file names of stores 1-3 from the program's folder and StationId.
+// Sets the file names of stores 1-3 from the program's folder and StationId;
+// for a program folder that exists but is not writable, the names of stores
+// 1 and 2 in the user's own folder for the program (made when missing), the
+// program folder's files being their defaults. When the user's folder cannot
+// be made the names stay in the program's folder.
 void SetSettingsFileNames();
+// The program's name for its folder of settings: the program file's name
+// without folder and extension, A..Z in lower case ("C:\PRG\VEVOK.EXE":
+// "vevok").
+std::string ProgramName(std::string_view programFile);
+// The test of whether the program's folder takes new files (a DOS path);
+// platform::FolderWritable unless a test sets another (null: that one again).
+using FolderCheck = bool (*)(std::string_view dosFolder);
+void SetFolderWritableCheck(FolderCheck check);
 // The file name of store 1, 2 or 3 (empty for others).
 const std::string& SettingsFileName(int store);
 
 // Stores 1-3: a missing file is first created holding the line
-// "User" + StationId; then all its lines are read. A read error leaves the
+// "User" + StationId, or for a user's own file the program folder's copy when
+// that can be read; then all its lines are read. A read error leaves the
 // store not loaded. When the file cannot be created: without a write-failure
 // handler the program stops with the run-time I/O error; with one, the store
-// is loaded with that one line in memory only (the save reports it). Store 4:
-// the lines "*cmdwindow", "font=" + face name and "fontsize=" + height, from
-// the registry's console font.
+// is loaded with those first lines in memory only (the save reports it).
+// Store 4: the lines "*cmdwindow", "font=" + face name and "fontsize=" +
+// height, from the registry's console font.
 void LoadSettings(int store);
 // Stores 1-3: writes the lines back, each ended by CR LF. A failure stops the
 // program with the run-time I/O error, or, with a write-failure handler,

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,69 @@ TEST_F(SettingsTest, FileNamesFollowTheProgramFolderAndStation) {
   SetSettingsFileNames();
   EXPECT_EQ(SettingsFileName(ProgramSettings), "T:\\prog.res");
   EXPECT_EQ(SettingsFileName(UserSettings), "T:\\userW1.res");
+}
+
+TEST(ProgramName, Table) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"C:\\USR\\LIB\\VANTOR\\VEVOK\\vevok", "vevok"}, {"T:\\PRG\\VFRIS.EXE", "vfris"},
+      {"C:TR4", "tr4"}, {"a/b/termek.bin", "termek"}, {".hidden", ".hidden"}, {"", ""},
+  };
+  for (const auto& [file, name] : cases) EXPECT_EQ(ProgramName(file), name) << file;
+}
+
+// An installed program: its folder takes no new file, so the settings of
+// stores 1 and 2 live in the user's own folder for the program, and the
+// program folder's files only give their first contents.
+class ReadOnlyProgramFolderTest : public SettingsTest {
+ protected:
+  void SetUp() override {
+    SettingsTest::SetUp();
+    SetFolderWritableCheck([](std::string_view folder) { return folder != "T:\\PRG"; });
+    SetStationId("W1");
+    SetSettingsFileNames();
+  }
+};
+
+TEST_F(ReadOnlyProgramFolderTest, SettingsFilesLieInTheUsersFolderForTheProgram) {
+  EXPECT_EQ(SettingsFileName(ProgramSettings), "T:\\config\\vantor\\vfris\\prog.res");
+  EXPECT_EQ(SettingsFileName(UserSettings), "T:\\config\\vantor\\vfris\\userW1.res");
+  EXPECT_EQ(SettingsFileName(DataSettings), "adat.res");
+  EXPECT_TRUE(std::filesystem::is_directory(Host("/config/vantor/vfris")));
+  EXPECT_EQ(std::filesystem::status(Host("/config/vantor/vfris")).permissions() &
+                std::filesystem::perms::all,
+            std::filesystem::perms::owner_all);
+}
+
+TEST_F(ReadOnlyProgramFolderTest, TheProgramFoldersFileIsTheDefaultAndIsNeverWritten) {
+  const std::string shipped = "User\r\n*VEVOK\r\nrendnev=1\r\n";
+  WriteHost("/PRG/prog.res", shipped);
+  LoadSettings(ProgramSettings);
+  EXPECT_EQ(ReadSetting(ProgramSettings, "VEVOK", "rendnev"), "1");
+  WriteSetting(ProgramSettings, "VEVOK", "jelszo", "titok");
+  SaveSettings(ProgramSettings);
+  EXPECT_EQ(ReadHost("/PRG/prog.res"), shipped);
+  EXPECT_EQ(ReadHost("/config/vantor/vfris/prog.res"), "User\r\n*VEVOK\r\nrendnev=1\r\njelszo=titok\r\n");
+
+  // Once the user has a file of his own, the program folder's is not read.
+  WriteHost("/PRG/prog.res", "User\r\n*VEVOK\r\nrendnev=2\r\n");
+  UnloadSettings(ProgramSettings);
+  LoadSettings(ProgramSettings);
+  EXPECT_EQ(ReadSetting(ProgramSettings, "VEVOK", "rendnev"), "1");
+  EXPECT_EQ(ReadSetting(ProgramSettings, "VEVOK", "jelszo"), "titok");
+}
+
+TEST_F(ReadOnlyProgramFolderTest, WithoutADefaultTheFileStartsWithTheUserLine) {
+  LoadSettings(UserSettings);
+  EXPECT_EQ(ReadHost("/config/vantor/vfris/userW1.res"), "UserW1\r\n");
+  EXPECT_FALSE(ExistsHost("/PRG/userW1.res"));
+}
+
+TEST_F(ReadOnlyProgramFolderTest, AUserFolderThatCannotBeMadeKeepsTheProgramFolder) {
+  std::filesystem::remove_all(Host("/config/vantor"));
+  WriteHost("/config/vantor", "a file in the folder's place");
+  SetSettingsFileNames();
+  EXPECT_EQ(SettingsFileName(ProgramSettings), "T:\\PRG\\prog.res");
+  EXPECT_EQ(SettingsFileName(UserSettings), "T:\\PRG\\userW1.res");
 }
 
 TEST_F(SettingsTest, MissingFileIsCreatedWithTheUserLine) {
