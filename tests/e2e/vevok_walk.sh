@@ -77,6 +77,8 @@ wait_for "row 4 | grep -qF '0000777 ÁRVÍZTŰRŐ'" || fail "the chosen hit is n
 # Correct its city.
 send Enter
 wait_for "shows 'Vevőkód ........    777'" || fail "the correction form did not open"
+# The date of the first order, typed as 20240229, shows as a date.
+shows 'Első rendelés ..2024.02.29' || fail "the first order's date does not show as a date"
 send Down Down Down; sleep 0.3
 send -l "Sümeg"; send Enter; sleep 0.3; send F10
 wait_for "shows '8230 SÜMEG'" || fail "the corrected city is not listed"
