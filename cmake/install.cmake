@@ -1,11 +1,14 @@
 # The framework as an installed package, for the suite's other programs:
 #
-#   <prefix>/lib/libvantor_<layer>.a                 the ten libraries
+#   <prefix>/<libdir>/libvantor_<layer>.a            the ten libraries
 #   <prefix>/include/vantor/<layer>/*.h              their public headers
-#   <prefix>/lib/cmake/Vantor/                       find_package(Vantor 1.0)
-#   <prefix>/lib/pkgconfig/vantor.pc                 pkg-config --cflags --libs vantor
+#   <prefix>/<libdir>/cmake/Vantor/                  find_package(Vantor 1.0)
+#   <prefix>/<libdir>/pkgconfig/vantor.pc            pkg-config --cflags --libs vantor
 #   <prefix>/bin/tr4                                 Vantor::tr4, the parameter file encoder
 #
+# <libdir> is GNUInstallDirs' CMAKE_INSTALL_LIBDIR: "lib", or for the prefix
+# /usr on Debian the multiarch folder (lib/x86_64-linux-gnu), as the package
+# has it.
 # A program includes "<layer>/<name>.h" as the tree's own code does. Everything
 # here is of the component "dev" (the Debian package vantor-dev) except tr4,
 # which belongs to the programs ("runtime", the package vantor).
@@ -50,6 +53,21 @@ set(VANTOR_PC_EXTRA_LIBS "-pthread")
 if(VANTOR_SANITIZE)
   string(APPEND VANTOR_PC_EXTRA_LIBS " -fsanitize=address,undefined")
 endif()
+# The file finds the prefix from its own place, so an unpacked or staged
+# installation works where it lies.
+file(RELATIVE_PATH VANTOR_PC_TO_PREFIX /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
 configure_file(${PROJECT_SOURCE_DIR}/cmake/vantor.pc.in ${PROJECT_BINARY_DIR}/vantor.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/vantor.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
         COMPONENT dev)
+
+# The archives carry no .comment sections (the compiler's version string in
+# every object). Runs after their install rules above.
+install(CODE "
+  foreach(_layer ${VANTOR_LAYERS})
+    execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/libvantor_\${_layer}.a\"
+      RESULT_VARIABLE _rc)
+    if(_rc)
+      message(FATAL_ERROR \"objcopy --remove-section=.comment libvantor_\${_layer}.a: \${_rc}\")
+    endif()
+  endforeach()" COMPONENT dev)

@@ -43,9 +43,6 @@ done
 pages=$(printf '%s\n' "$contents" | sed -n 's|^\./usr/share/man/man1/\([^/]\+\)\.1\.gz$|\1|p')
 [ "$(printf '%s\n' "$programs" | sort)" = "$(printf '%s\n' "$pages" | sort)" ] ||
   fail "programs and manual pages differ: [$programs] [$pages]"
-for f in samples/sample.pr4 samples/sample.tr4 samples/screen.tr4; do
-  printf '%s\n' "$contents" | grep -qx "./usr/share/vantor/$f" || fail "$f missing"
-done
 printf '%s\n' "$contents" | grep -qx "./usr/lib/vantor/vevok/VEVO.tr4" || fail "vevok's VEVO.tr4 missing"
 
 root=$WORK/root
@@ -144,18 +141,20 @@ tmux -L "$SOCK" kill-server 2>/dev/null || true
 [ "$(dpkg-deb -f "$dev" Version)" = "$version" ] || fail "vantor-dev's version differs"
 dpkg-deb -f "$dev" Depends | grep -q "vantor (= $version)" || fail "vantor-dev Depends: $(dpkg-deb -f "$dev" Depends)"
 dev_contents=$(dpkg-deb --contents "$dev" | awk '{print $NF}')
-for f in lib/cmake/Vantor/VantorConfig.cmake lib/cmake/Vantor/VantorConfigVersion.cmake \
-         lib/pkgconfig/vantor.pc include/vantor/maint/maint_screen.h include/vantor/text/literal.h \
+# The libraries in Debian's multiarch folder.
+libdir=lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+for f in $libdir/cmake/Vantor/VantorConfig.cmake $libdir/cmake/Vantor/VantorConfigVersion.cmake \
+         $libdir/pkgconfig/vantor.pc include/vantor/maint/maint_screen.h include/vantor/text/literal.h \
          share/vantor/samples/sample.pr4 share/vantor/samples/sample.tr4 share/vantor/samples/screen.tr4 \
          share/doc/vantor-dev/parameter_files.md share/doc/vantor-dev/writing_a_program.md \
          share/doc/vantor-dev/copyright; do
   printf '%s\n' "$dev_contents" | grep -qx "./usr/$f" || fail "vantor-dev lacks /usr/$f"
 done
 for layer in platform text console settings ui engine lists files maint updater; do
-  printf '%s\n' "$dev_contents" | grep -qx "./usr/lib/libvantor_$layer.a" || fail "vantor-dev lacks libvantor_$layer.a"
+  printf '%s\n' "$dev_contents" | grep -qx "./usr/$libdir/libvantor_$layer.a" || fail "vantor-dev lacks libvantor_$layer.a"
 done
 # What running programs need only: no header, library or sample in vantor.
-extra=$(printf '%s\n' "$contents" | grep -E '^\./usr/(include|lib/cmake|lib/pkgconfig|share/vantor)/.' || true)
+extra=$(printf '%s\n' "$contents" | grep -E '^\./usr/(include|share/vantor)/.|\.a$|/cmake/|/pkgconfig/' || true)
 [ -z "$extra" ] || fail "vantor holds development files: $extra"
 dpkg-deb -x "$dev" "$root"
 
@@ -166,7 +165,7 @@ command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 cmake -G Ninja -S "$SRC/examples/termek" -B "$WORK/termek" -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_PREFIX_PATH="$root/usr" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF "${launcher[@]}" \
   >"$WORK/termek.log" 2>&1 || { cat "$WORK/termek.log"; fail "configure termek against vantor-dev"; }
-grep -qx "Vantor_DIR:PATH=$root/usr/lib/cmake/Vantor" "$WORK/termek/CMakeCache.txt" ||
+grep -qx "Vantor_DIR:PATH=$root/usr/$libdir/cmake/Vantor" "$WORK/termek/CMakeCache.txt" ||
   fail "termek found another Vantor package: $(grep Vantor_DIR "$WORK/termek/CMakeCache.txt")"
 cmake --build "$WORK/termek" >>"$WORK/termek.log" 2>&1 || { cat "$WORK/termek.log"; fail "build termek against vantor-dev"; }
 [ -s "$WORK/termek/TERMEK.tr4" ] || fail "the root's tr4 did not encode TERMEK.tr4"
@@ -174,7 +173,7 @@ cmake --build "$WORK/termek" >>"$WORK/termek.log" 2>&1 || { cat "$WORK/termek.lo
   fail "termek --version: $("$WORK/termek/termek" --version </dev/null 2>&1)"
 
 # The same program through pkg-config.
-export PKG_CONFIG_PATH=$root/usr/lib/pkgconfig
+export PKG_CONFIG_PATH=$root/usr/$libdir/pkgconfig
 flags=$(pkg-config --cflags --libs vantor) || fail "pkg-config vantor"
 g++ -O1 -o "$WORK/termek-pc" "$SRC/examples/termek/main.cpp" $flags 2>"$WORK/pc.log" ||
   { cat "$WORK/pc.log"; fail "termek with pkg-config's flags"; }
