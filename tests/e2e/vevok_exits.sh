@@ -8,10 +8,12 @@
 # with its own exit code.
 #
 # Then the installed package as an ordinary user (when the test runs as root
-# and can add one): the program folder belongs to root, so the settings file
-# cannot be written there. The program starts, a save of the settings and of
-# a password says which file could not be written, and the program goes on
-# and ends normally.
+# and can add one): the program folder belongs to root, and so does the
+# user's home here, so the settings file can be written neither in the
+# program's folder nor in the user's configuration folder. The program
+# starts, a save of the settings and of a password says which file could not
+# be written, and the program goes on and ends normally. (With a home of his
+# own the user's settings go there: tests/e2e/package.sh.)
 set -euo pipefail
 HERE=$(cd "$(dirname "$0")" && pwd)
 BIN=${BIN:-$HERE/../../build/bin}
@@ -34,7 +36,7 @@ run_case() {
   local name=$1 program=$2 folder=$3 as=${4:-}
   rm -f "$WORK/$name.rc" "$WORK/$name.err"
   local cmd="$program $folder 2>$WORK/$name.err; echo \$? > $WORK/$name.rc; echo SHELL-AGAIN; sleep 600"
-  [ -n "$as" ] && cmd="runuser -u $as -- env HOME=$WORK/home $program $folder 2>$WORK/$name.err; echo \$? > $WORK/$name.rc; echo SHELL-AGAIN; sleep 600"
+  [ -n "$as" ] && cmd="runuser -u $as -- env -u XDG_CONFIG_HOME HOME=$WORK/home $program $folder 2>$WORK/$name.err; echo \$? > $WORK/$name.rc; echo SHELL-AGAIN; sleep 600"
   fresh_session "export TERM=xterm-256color; $cmd"
 }
 
@@ -138,7 +140,7 @@ grep -qF "VEVO.DAT" "$WORK/readonly.err" || fail "readonly: the file is not name
 # root-owned folder.
 if [ "${VEVOK_EXITS_PACKAGE:-1}" = 1 ]; then
   "$SRC/run" package >"$WORK/package.log" 2>&1 || { tail -30 "$WORK/package.log"; fail "./run package"; }
-  debs=("$SRC"/build/package/package/*.deb)
+  debs=("$SRC"/build/package/package/vantor_*.deb)
   [ -f "${debs[0]}" ] || fail "no package"
   dpkg-deb -x "${debs[0]}" "$WORK/root"
   chmod -R go-w "$WORK/root"
@@ -151,6 +153,11 @@ else
 fi
 mkdir "$WORK/user-data"
 chown "$USER_MADE" "$WORK/user-data"
+# No configuration folder can be made in a home the user may not write (the
+# one the cases above made goes first).
+rm -rf "$WORK/home/.config"
+chown root "$WORK/home"
+chmod 555 "$WORK/home"
 run_case user "$P" "$WORK/user-data" "$USER_MADE"
 wait_for "shows 'Főmenü'" || fail "user: no main menu"
 send b
