@@ -17,7 +17,9 @@ int main(int argc, char** argv) {
       "Reads no arguments (other than --help and --version). The name it is\n"
       "started as chooses the server folder: vfris1234 fetches client 1234's.\n"
       "Environment: VFRIS_SERVER (host or host:port), VFRIS_TLS, VFRIS_CAFILE,\n"
-      "TMPDIR, DRIVES, TERMINAL. See vfris(1).\n"
+      "TMPDIR, DRIVES, TERMINAL. The settings file prog.res lies beside the\n"
+      "program, or, when that folder is not writable, in\n"
+      "$XDG_CONFIG_HOME/vantor/vfris/ (~/.config/vantor/vfris/). See vfris(1).\n"
       "  --help     show this text and exit\n"
       "  --version  show the suite year and the build's version and exit");
   updater::StartProgram(argc, argv);
