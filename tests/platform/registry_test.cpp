@@ -343,5 +343,21 @@ TEST_F(RegistryTest, TwoProcessesWritingAtOnceLoseNothing) {
   EXPECT_EQ(missing, 0);
 }
 
+// A program's own folder beside the per-user store: a plain name gives a
+// private folder under the store's; a name that could reach elsewhere in the
+// file system (a separator, "..") or is empty gives none, and nothing is made.
+TEST_F(RegistryTest, UserProgramFolderTakesPlainNamesOnly) {
+  const std::string made = UserProgramFolder("vevok");
+  EXPECT_EQ(made, root_ + "/config/vantor/vevok");
+  EXPECT_TRUE(fs::is_directory(made));
+  EXPECT_EQ(fs::status(made).permissions() & fs::perms::all, fs::perms::owner_all);
+  EXPECT_EQ(UserProgramFolder("vevok"), made) << "an existing folder is taken as it is";
+  for (const char* name : {"", "..", "../x", "a/b", "x y", "vevők"}) {
+    EXPECT_EQ(UserProgramFolder(name), "") << name;
+  }
+  EXPECT_FALSE(fs::exists(root_ + "/config/x"));
+  EXPECT_FALSE(fs::exists(root_ + "/config/vantor/a"));
+}
+
 }  // namespace
 }  // namespace platform
