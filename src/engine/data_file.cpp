@@ -135,8 +135,11 @@ void RaiseChangeCount(DataFile& f) {
 // report (code 100) rather than in writes at absurd places.
 void AdoptHeader(DataFile& f, const uint8_t* buf) {
   DataFile disk;
+  disk.RecLen = f.RecLen;
   DecodeHeader(buf, disk);
   f.TransactionFlag = disk.TransactionFlag;
+  f.TornSlot = disk.TornSlot;
+  f.TornSequence = disk.TornSequence;
   f.SharedUsers = disk.SharedUsers;
   if (f.RecLen >= kChangeCountEnd) f.ChangeCount = static_cast<uint32_t>(Get32(buf + kChangeCountAt));
   if (disk.FirstFree == f.FirstFree && disk.FreeCount == f.FreeCount &&
@@ -247,6 +250,10 @@ void EncodeHeader(const DataFile& f, uint8_t* out) {
   out[17] = static_cast<uint8_t>(su);
   out[18] = static_cast<uint8_t>(su >> 8);
   if (f.RecLen >= kChangeCountEnd) Put32(out + kChangeCountAt, static_cast<int32_t>(f.ChangeCount));
+  if (f.RecLen >= kTornMarkEnd) {
+    Put32(out + kTornMarkAt, f.TornSlot);
+    Put32(out + kTornMarkAt + 4, static_cast<int32_t>(f.TornSequence));
+  }
 }
 
 void DecodeHeader(const uint8_t* in, DataFile& f) {
@@ -257,6 +264,10 @@ void DecodeHeader(const uint8_t* in, DataFile& f) {
   f.TransactionFlag = in[16] != 0;
   f.SharedUsers = static_cast<int16_t>(in[17] | in[18] << 8);
   if (f.RecLen >= kChangeCountEnd) f.ChangeCount = static_cast<uint32_t>(Get32(in + kChangeCountAt));
+  if (f.RecLen >= kTornMarkEnd) {
+    f.TornSlot = Get32(in + kTornMarkAt);
+    f.TornSequence = static_cast<uint32_t>(Get32(in + kTornMarkAt + 4));
+  }
 }
 
 bool ReadChangeCount(DataFile& f, uint32_t& count) {
@@ -274,7 +285,8 @@ bool ReadChangeCount(DataFile& f, uint32_t& count) {
 bool ReadHeaderWords(DataFile& f) {
   if (f.RecLen <= kChangeCountEnd) return false;
   uint8_t* s = Scratch();
-  if (f.Handle.Seek(0) != io::kOk || f.Handle.ReadLockedRange(s, kChangeCountEnd) != io::kOk) {
+  const size_t words = f.RecLen >= kTornMarkEnd ? kTornMarkEnd : kChangeCountEnd;
+  if (f.Handle.Seek(0) != io::kOk || f.Handle.ReadLockedRange(s, words) != io::kOk) {
     return false;
   }
   AdoptHeader(f, s);
@@ -496,7 +508,8 @@ void ReadWholeSlot(DataFile& f, int32_t record, uint8_t* buf) {
 
 }  // namespace
 
-int32_t AllocateSlot(DataFile& f, const void* contents) {
+int32_t AllocateSlot(DataFile& f, const void* contents,
+                     const std::function<void(int32_t)>& chosen) {
   RefreshHeaderLocked(f);
   const auto* rec = static_cast<const uint8_t*>(contents);
   uint8_t* s = Scratch();
@@ -505,6 +518,7 @@ int32_t AllocateSlot(DataFile& f, const void* contents) {
   if (f.FirstFree == -1) {
     record = f.LiveSlots;
     if (record < 1 || record == INT32_MAX) Damaged(f, record, io::kShortRead);
+    if (chosen) chosen(record);
     ++f.LiveSlots;
     if (rec) {
       // The record itself goes into the new slot before the header counts
@@ -526,6 +540,7 @@ int32_t AllocateSlot(DataFile& f, const void* contents) {
     // free: a live one means the chain is damaged (a loop comes back to a
     // slot that was taken).
     if (record < 1 || record >= f.LiveSlots) Damaged(f, record, io::kShortRead);
+    if (chosen) chosen(record);
     if (HoldsLock(f, 0)) {
       // The free chain only changes under the header lock, which this
       // program holds: the free slot is read as it stands.
@@ -560,6 +575,15 @@ void AddRecord(DataFile& f, int32_t& record, const void* buf) {
     return;
   }
   record = AllocateSlot(f, buf);
+}
+
+void AddRecordNoting(DataFile& f, int32_t& record, const void* buf,
+                     const std::function<void(int32_t)>& chosen) {
+  if (f.Mode == ModeReadOnly) {
+    IllegalOperation(f);
+    return;
+  }
+  record = AllocateSlot(f, buf, chosen);
 }
 
 namespace {

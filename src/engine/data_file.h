@@ -18,7 +18,8 @@
 // they last read it. Rewriting a record in place leaves it alone: records
 // are guarded by their own locks, and raising the count would cost every
 // record write the header lock and two more transfers. A smaller slot 0
-// has no count, and its bytes 19 onward carry no meaning.
+// has no count, and its bytes 19 onward carry no meaning. In an index,
+// bytes 23..30 mark a change of several pages under way (journal.h).
 // A slot is live when its byte 4 is not 0. A free slot holds the next free
 // slot's number in bytes 0..3 (-1 at the end) and 0 in byte 4; the chain is
 // a stack (a deletion pushes, an allocation pops).
@@ -36,6 +37,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,6 +66,12 @@ struct DataFile {
   bool TransactionFlag = false;  // byte 16: 1 or 0
   int16_t SharedUsers = 0;
   uint32_t ChangeCount = 0;  // bytes 19..22 when RecLen >= 23
+  // Bytes 23..30 when RecLen >= 31, index files only: the mark of a change
+  // of several pages under way (engine/journal.h): the journal slot + 1 of
+  // the station making it and its page block's sequence; 0 none. Every
+  // other header write leaves the bytes 0.
+  int32_t TornSlot = 0;
+  uint32_t TornSequence = 0;
 
   int32_t LiveSlots = 0;     // slot count as this program knows it
   int32_t Mode = 0;          // the OpenMode it was opened in
@@ -83,6 +91,8 @@ struct DataFile {
 // change count where RecLen leaves room for it.
 inline constexpr int32_t kChangeCountAt = 19;
 inline constexpr int32_t kChangeCountEnd = 23;
+inline constexpr int32_t kTornMarkAt = 23;
+inline constexpr int32_t kTornMarkEnd = 31;
 void EncodeHeader(const DataFile& f, uint8_t* out);
 void DecodeHeader(const uint8_t* in, DataFile& f);
 
@@ -125,6 +135,11 @@ void FlushFile(DataFile& f);
 void ResetLastOpenAccess();
 
 void AddRecord(DataFile& f, int32_t& record, const void* buf);
+// AddRecord that calls chosen with the record's number once the slot is
+// chosen, under the header lock and before anything is written (the
+// change journal writes its block there).
+void AddRecordNoting(DataFile& f, int32_t& record, const void* buf,
+                     const std::function<void(int32_t)>& chosen);
 void DeleteRecord(DataFile& f, int32_t record);
 void DeleteRecordAs(DataFile& f, int32_t record, const void* buf);
 void ReadRecord(DataFile& f, int32_t record, void* buf);
@@ -147,7 +162,8 @@ void StoreHeaderKeepLock(DataFile& f);
 // left locked. With contents (RecLen bytes) the slot gets them before the
 // header lock goes and is not locked: a new slot before the header counts
 // it in, a reused one once the header has taken it off the chain.
-int32_t AllocateSlot(DataFile& f, const void* contents = nullptr);
+int32_t AllocateSlot(DataFile& f, const void* contents = nullptr,
+                     const std::function<void(int32_t)>& chosen = {});
 
 // The record-length message's three lines (byte 0 between them).
 std::string RecordLengthMessage(std::string_view name, int64_t size, int32_t recLen);

@@ -94,6 +94,14 @@ LogTime Now() {
   return LogTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
 }
 
+}  // namespace
+
+void LogJournalEvent(std::string_view text, std::string_view fileName, int32_t record) {
+  AppendLog(ErrorLogLine(Now(), text, fileName, record));
+}
+
+namespace {
+
 [[noreturn]] void Report(const std::string& name, int32_t record, bool secondForm) {
   const uint16_t code = IoStatus;
   AppendLog(ErrorLogLine(Now(), FatalReportText(code), name, record));

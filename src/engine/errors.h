@@ -63,6 +63,11 @@ std::string FatalConsoleLines(uint16_t code, std::string_view fileName, int32_t 
 // (engine/host.h).
 [[noreturn]] void StopEngineProgram(int code);
 
+// A line of the error log that reports no error but something the engine
+// did on its own (a stopped station's change recovered): the same layout as
+// a report's line, with text in place of the report.
+void LogJournalEvent(std::string_view text, std::string_view fileName, int32_t record);
+
 // Where the log is written ("DAVADAR.ERR": the current folder).
 inline constexpr const char* kErrorLogName = "DAVADAR.ERR";
 

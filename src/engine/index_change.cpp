@@ -7,6 +7,7 @@
 #include "engine/host.h"
 #include "engine/index_file.h"
 #include "engine/index_tree.h"
+#include "engine/journal.h"
 #include "engine/locking.h"
 #include "engine/status.h"
 #include "text/literal.h"
@@ -294,21 +295,30 @@ bool BeginChange(IndexFile& ix, std::string& key) {
   CutKey(key, ix.KeyLength);
   OpOk = true;
   RefreshHeaderLocked(ix);
+  // A station stopped in the middle of a change of several pages: they are
+  // put back first.
+  if (ix.TornSlot != 0) RepairTornIndex(ix);
   if (ix.Root != ix.RootPage) ix.Root = ix.RootPage;
   // Pages kept from earlier operations count only while no other station
   // changed the tree since.
   ValidatePages(ix, ix.ChangeCount);
+  BeginIndexGuard(ix);
   return true;
 }
 
 // The end of a change: a change that took place raises the change count;
 // the pages are written and the header stored, which lets its lock go. The
 // pages this program keeps are those of the new count: it made the change.
+// A change of several pages has its before-images in the journal and a
+// mark in the header before the first page is written; the header written
+// last clears the mark.
 void EndChange(IndexFile& ix) {
   ix.RootPage = ix.Root;
   if (OpOk) ++ix.ChangeCount;
+  IndexGuardPlanned(ix, DirtyPagesOf(ix));
   ReleasePages(ix);
   AdoptPageCount(ix, ix.ChangeCount);
+  EndIndexGuard(ix);
   StoreHeader(ix);
 }
 
@@ -319,6 +329,7 @@ void AddKey(IndexFile& ix, int32_t reference, std::string& key) {
   if (ix.Root != 0 && Count(GetPage(ix, ix.Root)) == kPageItems &&
       WouldOutgrow(ix, key, reference)) {
     ReleasePages(ix);
+    EndIndexGuard(ix);
     StoreHeader(ix);
     OpOk = false;
     CurrentHost().Notice("Az index megtelt: öt szintnél mélyebb fa nem lehet!"_cp + '\0' +

@@ -7,6 +7,7 @@
 
 #include "engine/errors.h"
 #include "engine/index_file.h"
+#include "engine/journal.h"
 #include "engine/le32.h"
 #include "engine/locking.h"
 #include "engine/open_files.h"
@@ -293,6 +294,7 @@ void WritePageThrough(IndexFile& ix, int32_t pg, const uint8_t* disk) {
 // ReleasePages can leave the page in it for the next operation.
 void FlushBuffer(PageBuffer& b) {
   IndexFile& owner = *b.Owner;
+  if (!WritesBack(owner)) BeforeIndexWrite(owner, b.Page);
   b.Owner = nullptr;
   b.Dirty = false;
   if (!KeepsPages(owner)) {
@@ -578,6 +580,7 @@ uint8_t* NewPage(IndexFile& index, int32_t& pg) {
     // store; elsewhere the file grows by a placeholder at once, locked
     // until the page itself is written.
     if (!KeepsPages(index) || !WritesBack(index)) {
+      BeforeIndexWrite(index, record);
       std::memset(s, 0, static_cast<size_t>(index.RecLen));  // a placeholder
       WriteRecordKeepLock(index, record, s);
       LockRecord(index, record);
@@ -593,6 +596,7 @@ uint8_t* NewPage(IndexFile& index, int32_t& pg) {
     --index.FreeCount;
   }
   index.SlotCount = index.LiveSlots;
+  BeforeIndexWrite(index, 0);
   StoreHeaderKeepLock(index);
   // An earlier copy of the page left in a buffer is out of date.
   for (PageBuffer& old : buffers) {
@@ -624,6 +628,7 @@ void ReturnPage(IndexFile& index, const uint8_t* p) {
     return;
   }
   const int32_t pg = b.Page;
+  if (!WritesBack(index)) BeforeIndexWrite(index, pg);
   // A free page holds the chain's link and nothing else.
   uint8_t* s = ScratchBuffer.data();
   std::memset(s, 0, static_cast<size_t>(index.RecLen));
@@ -639,6 +644,7 @@ void ReturnPage(IndexFile& index, const uint8_t* p) {
   index.FirstFree = pg;
   ++index.FreeCount;
   index.SlotCount = index.LiveSlots;
+  BeforeIndexWrite(index, 0);
   StoreHeaderKeepLock(index);
   Empty(b);
 }
@@ -662,6 +668,22 @@ void ReleasePages(IndexFile& index) {
       Empty(b);
     }
   }
+}
+
+std::vector<int32_t> PagesHeldBy(const IndexFile& index) {
+  std::vector<int32_t> pages;
+  for (const PageBuffer& b : buffers) {
+    if (b.Owner == &index && !b.Retained) pages.push_back(b.Page);
+  }
+  return pages;
+}
+
+int DirtyPagesOf(const IndexFile& index) {
+  int n = 0;
+  for (const PageBuffer& b : buffers) {
+    if (b.Owner == &index && !b.Retained && b.Dirty) ++n;
+  }
+  return n;
 }
 
 }  // namespace engine

@@ -197,6 +197,10 @@ void MarkDirty(const uint8_t* p);
 void ReturnPage(IndexFile& index, const uint8_t* p);
 // Drops every page of the index from the cache, writing the dirty ones.
 void ReleasePages(IndexFile& index);
+// The pages the operation under way holds in working buffers, and how
+// many of them it changed (the change journal asks before they are written).
+std::vector<int32_t> PagesHeldBy(const IndexFile& index);
+int DirtyPagesOf(const IndexFile& index);
 
 // The fatal report for a damaged index file at this page (code 201).
 // While DamageThrows is set (a search that will retry), it throws

@@ -5,6 +5,7 @@
 
 #include "engine/index_file.h"
 #include "engine/index_tree.h"
+#include "engine/journal.h"
 #include "engine/locking.h"
 #include "engine/status.h"
 
@@ -39,6 +40,22 @@ void NotePosition(IndexFile& ix, const uint8_t* item) {
   ix.PositionRef = Reference(item);
 }
 
+// The header just read carries the mark of a change of several pages. While
+// another station holds the header lock that change is under way (the
+// search's count check sees it end). Otherwise its station stopped: the
+// header lock is taken and the pages put back before the tree is read.
+void RepairIfTorn(IndexFile& ix) {
+  if (ix.TornSlot == 0) return;
+  if (HoldsLock(ix, 0)) {
+    RepairTornIndex(ix);
+    return;
+  }
+  if (RecordLockedByOther(ix, 0) || !HoldHeaderForSearch(ix)) return;
+  RefreshHeaderLocked(ix);
+  if (ix.TornSlot != 0) RepairTornIndex(ix);
+  ReleaseHeaderHold(ix);
+}
+
 // Set while the try of a search under way read the header at its start.
 bool headerFresh = false;
 
@@ -47,6 +64,7 @@ bool headerFresh = false;
 // change count.
 void SyncRoot(IndexFile& ix) {
   if (!headerFresh) RefreshHeader(ix);
+  RepairIfTorn(ix);
   if (ix.Root != ix.RootPage) ix.Root = ix.RootPage;
   ix.SearchBase = ix.ChangeCount;
 }
@@ -228,6 +246,7 @@ bool StartTry(IndexFile& ix, uint32_t& count) {
       return false;
     }
     headerFresh = true;
+    RepairIfTorn(ix);
   }
   ValidatePages(ix, ix.ChangeCount);
   count = ix.ChangeCount;

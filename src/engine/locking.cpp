@@ -119,6 +119,13 @@ void LockRecord(DataFile& f, int32_t record) {
   box.Remove(true);
 }
 
+bool TryLockRecord(DataFile& f, int32_t record) {
+  if (!LockApplies(f, record) || HoldsLock(f, record)) return true;
+  if (f.Handle.LockByte(LockOffset(f, record)) != io::kOk) return false;
+  f.HeldLocks.push_back(record);
+  return true;
+}
+
 void UnlockRecord(DataFile& f, int32_t record) {
   if (LockApplies(f, record) && HoldsLock(f, record)) DropLock(f, record);
 }

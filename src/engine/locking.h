@@ -29,6 +29,10 @@ bool LockApplies(const DataFile& f, int32_t record);
 bool HoldsLock(const DataFile& f, int32_t record);
 
 void LockRecord(DataFile& f, int32_t record);
+// LockRecord without the wait: false when another station holds the lock.
+// True also where locks do not apply (nothing is taken then) and when this
+// program holds it already.
+bool TryLockRecord(DataFile& f, int32_t record);
 // Lets the lock go where locks apply and this program holds it (releasing
 // a lock it does not hold costs no system call).
 void UnlockRecord(DataFile& f, int32_t record);

@@ -2,8 +2,10 @@
 
 #include "engine/data_file.h"
 #include "engine/external_sort.h"
+#include "engine/journal.h"
 #include "engine/open_files.h"
 #include "engine/rebuild.h"
+#include "settings/registry_settings.h"
 
 namespace engine {
 
@@ -52,9 +54,11 @@ void StartEngine() {
   LockingEnabled = true;
   LockSuspendDepth = 0;
   ClearOpenFileTable();
+  JournalDurable = settings::ReadEngineDurable() == 1;
 }
 
 void StopEngine() {
+  DetachJournals();
   if (IndexStopHook) IndexStopHook();
   ScratchBuffer.clear();
   ScratchBuffer.shrink_to_fit();
@@ -73,6 +77,7 @@ void ResetEngine() {
   SetSortBudget(kDefaultSortBudget);
   SetRebuildRefreshEvery(kDefaultRebuildRefreshEvery);
   ResetLastOpenAccess();
+  ResetJournal();
   StartEngine();
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "engine/checked_open.h"
+#include "engine/journal.h"
 #include "engine/data_file.h"
 #include "engine/index_file.h"
 #include "engine/status.h"
@@ -118,10 +119,6 @@ void OpenFiles(MaintContext& c, std::string_view openString) {
   if (c.SearchLen > 0) {
     engine::OpenDataFileChecked(c.Search, c.DataName + ".LDX", SearchFileRecLen(c));
     c.SearchOpen = true;
-    if (engine::FileLength(c.Search) != engine::FileLength(c.Data) ||
-        engine::UsedRecords(c.Search) != engine::UsedRecords(c.Data)) {
-      RebuildSearchFile(c, c.DataName);
-    }
   }
   for (int k = 2; k <= c.KeyCount; ++k) {
     const KeyDef& key = c.Keys[static_cast<size_t>(k - 1)];
@@ -130,6 +127,14 @@ void OpenFiles(MaintContext& c, std::string_view openString) {
                              c.IndexNames[static_cast<size_t>(k - 1)], key.Length,
                              key.Duplicates != 0);
     c.IndexOpen[static_cast<size_t>(k - 1)] = true;
+  }
+  // The station's change journal in the data folder: a change that a
+  // stopped station left half done is finished or undone before the files
+  // are relied on (and before the search file's counts are compared).
+  if (c.Data.Mode == engine::ModeShared) engine::AttachJournal(c.Data);
+  if (c.SearchOpen && (engine::FileLength(c.Search) != engine::FileLength(c.Data) ||
+                       engine::UsedRecords(c.Search) != engine::UsedRecords(c.Data))) {
+    RebuildSearchFile(c, c.DataName);
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include "engine/data_file.h"
 #include "engine/index_file.h"
+#include "engine/journal.h"
 #include "engine/locking.h"
 #include "engine/status.h"
 #include "maint/field_input.h"
@@ -22,8 +23,12 @@ namespace maint {
 using namespace text::literals;
 
 bool ClearBeforeAdd = true;
+void (*ChangeStepHook)(ChangeStep step, int key) = nullptr;
 
-void ResetRecordStore() { ClearBeforeAdd = true; }
+void ResetRecordStore() {
+  ClearBeforeAdd = true;
+  ChangeStepHook = nullptr;
+}
 
 namespace {
 
@@ -52,6 +57,60 @@ std::vector<uint8_t> SearchImage(MaintContext& c) {
   return s;
 }
 
+void Step(ChangeStep step, int key = 0) {
+  if (ChangeStepHook) ChangeStepHook(step, key);
+}
+
+// The journal's block of a change of record `number` (journal.h): its file
+// images and search records before and after, and every key's text before
+// and after (from the work records; an empty one stands for no record).
+engine::ChangeEntry EntryFor(MaintContext& c, char kind, int32_t number,
+                             std::vector<uint8_t> before, std::vector<uint8_t> after,
+                             std::span<const uint8_t> beforeWork,
+                             std::span<const uint8_t> afterWork,
+                             std::vector<uint8_t> searchBefore,
+                             std::vector<uint8_t> searchAfter) {
+  engine::ChangeEntry e;
+  e.Kind = kind;
+  e.Station = engine::StationName();
+  e.DataName = engine::JournalNameOf(c.Data, c.Data);
+  e.RecLen = c.RecLen;
+  e.Record = number;
+  e.Before = std::move(before);
+  e.After = std::move(after);
+  for (int k = 1; k <= c.KeyCount; ++k) {
+    if (!KeyUsable(c, k)) continue;
+    engine::IndexFile& ix = IndexOf(c, k);
+    engine::JournalKey key;
+    key.IndexName = engine::JournalNameOf(ix, c.Data);
+    key.KeyLength = ix.KeyLength;
+    key.Duplicates = ix.AllowDuplicates;
+    key.HasBefore = !beforeWork.empty();
+    key.HasAfter = !afterWork.empty();
+    if (key.HasBefore) key.Before = KeyValue(c, k, beforeWork);
+    if (key.HasAfter) key.After = KeyValue(c, k, afterWork);
+    e.Keys.push_back(std::move(key));
+  }
+  if (c.SearchOpen) {
+    e.SearchName = engine::JournalNameOf(c.Search, c.Data);
+    e.SearchRecLen = c.Search.RecLen;
+    e.SearchBefore = std::move(searchBefore);
+    e.SearchAfter = std::move(searchAfter);
+  }
+  return e;
+}
+
+// The files of the context a change may have written (for a durable end).
+void EndChange(MaintContext& c) {
+  std::vector<engine::DataFile*> files{&c.Data};
+  for (int k = 1; k <= c.KeyCount; ++k) {
+    if (KeyUsable(c, k)) files.push_back(&IndexOf(c, k));
+  }
+  if (c.SearchOpen) files.push_back(&c.Search);
+  Step(ChangeStep::Written);
+  engine::EndRecordChange(files);
+}
+
 // Positions the current index on LastKey and the current record.
 void PositionCurrent(MaintContext& c) {
   engine::IndexFile* index = CurrentIndex(c);
@@ -64,22 +123,31 @@ void PositionCurrent(MaintContext& c) {
 int32_t StoreNew(std::span<uint8_t> work, bool flush) {
   if (!CurrentContext || !CurrentContext->DataOpen) return 0;
   MaintContext& c = *CurrentContext;
+  engine::RecoverStoppedStations(c.Data);
   if (ClearBeforeAdd) std::fill(c.Record.begin(), c.Record.end(), 0);
   StoreToFileRecord(c.Fields, work, c.Record);
   MarkLive(c, c.Record);
+  const std::vector<uint8_t> s = c.SearchOpen ? SearchImage(c) : std::vector<uint8_t>{};
+  engine::ChangeEntry entry = EntryFor(c, 'A', 0, {}, c.Record, {}, work, {}, s);
   int32_t number = 0;
-  engine::AddRecord(c.Data, number, c.Record.data());
+  // The block goes out once the slot is chosen, before the record is written.
+  engine::AddRecordNoting(c.Data, number, c.Record.data(), [&](int32_t chosen) {
+    entry.Record = chosen;
+    engine::BeginRecordChange(c.Data, entry);
+    Step(ChangeStep::Journaled);
+  });
   c.RecordNo = number;
   engine::LockRecord(c.Data, number);
+  Step(ChangeStep::DataWritten);
   for (int k = 1; k <= c.KeyCount; ++k) {
     if (!KeyUsable(c, k)) continue;
     std::string key = KeyValue(c, k, work);
     engine::AddKey(IndexOf(c, k), number, key);
     if (flush) engine::FlushFile(IndexOf(c, k));
     if (k == c.SearchOrder) c.LastKey = KeyValue(c, k, work);
+    Step(ChangeStep::KeyWritten, k);
   }
   if (c.SearchOpen) {
-    const std::vector<uint8_t> s = SearchImage(c);
     int32_t searchNo = 0;
     engine::AddRecord(c.Search, searchNo, s.data());
     // Out of step (the search file is made anew at the next open when its
@@ -90,8 +158,10 @@ int32_t StoreNew(std::span<uint8_t> work, bool flush) {
       engine::WriteRecord(c.Search, number, s.data());
     }
     if (flush) engine::FlushFile(c.Search);
+    Step(ChangeStep::SearchWritten);
   }
   if (flush) engine::FlushFile(c.Data);
+  EndChange(c);
   engine::UnlockRecord(c.Data, number);
   return number;
 }
@@ -114,6 +184,19 @@ bool Update(std::span<const uint8_t> old, std::span<uint8_t> work, bool flush, b
   if (!CurrentContext || !CurrentContext->DataOpen) return false;
   MaintContext& c = *CurrentContext;
   const int32_t number = c.RecordNo;
+  engine::RecoverStoppedStations(c.Data);
+  // The record as it stands (this program holds its lock): the correction
+  // goes over it, so bytes no field covers keep their values, and the
+  // journal's block has its exact image before and after.
+  std::vector<uint8_t> before(c.Record.size(), 0);
+  engine::ReadRecord(c.Data, number, before.data());
+  std::copy(before.begin(), before.end(), c.Record.begin());
+  StoreToFileRecord(c.Fields, work, c.Record);
+  MarkLive(c, c.Record);
+  const bool searchInStep = c.SearchOpen && number < engine::FileLength(c.Search);
+  const std::vector<uint8_t> s = searchInStep ? SearchImage(c) : std::vector<uint8_t>{};
+  engine::BeginRecordChange(c.Data, EntryFor(c, 'M', number, before, c.Record, old, work, {}, s));
+  Step(ChangeStep::Journaled);
   for (int k = 1; k <= c.KeyCount; ++k) {
     if (!KeyUsable(c, k)) continue;
     std::string oldKey = KeyValue(c, k, old);
@@ -124,23 +207,25 @@ bool Update(std::span<const uint8_t> old, std::span<uint8_t> work, bool flush, b
     engine::AddKey(IndexOf(c, k), number, newKey);
     if (!engine::OpOk) {
       UndoKeys(c, k, old, work);
+      EndChange(c);
       engine::UnlockRecord(c.Data, number);
       if (!quiet) ui::Prompt(newKey.substr(0, 70) + '\0' + "Ismétlödö kulcs!"_cp, "");
       engine::OpOk = false;
       return false;
     }
     if (flush) engine::FlushFile(IndexOf(c, k));
+    Step(ChangeStep::KeyWritten, k);
   }
-  StoreToFileRecord(c.Fields, work, c.Record);
-  MarkLive(c, c.Record);
   engine::WriteRecord(c.Data, number, c.Record.data());
-  if (c.SearchOpen && number < engine::FileLength(c.Search)) {
-    const std::vector<uint8_t> s = SearchImage(c);
+  Step(ChangeStep::DataWritten);
+  if (searchInStep) {
     engine::LockRecord(c.Search, number);
     engine::WriteRecord(c.Search, number, s.data());
     if (flush) engine::FlushFile(c.Search);
+    Step(ChangeStep::SearchWritten);
   }
   if (flush) engine::FlushFile(c.Data);
+  EndChange(c);
   if (quiet) return true;
   c.LastKey = KeyValue(c, c.SearchOrder, work);
   PositionCurrent(c);
@@ -166,6 +251,7 @@ bool Remove(std::span<uint8_t> work, bool flush, bool quiet) {
   MaintContext& c = *CurrentContext;
   const int32_t number = c.RecordNo;
   if (number <= 0) return false;
+  engine::RecoverStoppedStations(c.Data);
   engine::IndexFile* index = CurrentIndex(c);
   if (index) {
     c.LastKey = KeyValue(c, c.SearchOrder, work);
@@ -205,14 +291,20 @@ bool Remove(std::span<uint8_t> work, bool flush, bool quiet) {
     }
     if (!engine::OpOk || nextRef == number) nextRef = 0;
   }
+  const bool searchInStep = c.SearchOpen && number < engine::FileLength(c.Search);
+  engine::BeginRecordChange(
+      c.Data, EntryFor(c, 'D', number, c.Record, {}, work, {},
+                       searchInStep ? SearchImage(c) : std::vector<uint8_t>{}, {}));
+  Step(ChangeStep::Journaled);
   for (int k = 1; k <= c.KeyCount; ++k) {
     if (!KeyUsable(c, k)) continue;
     std::string key = KeyValue(c, k, work);
     int32_t ref = number;
     engine::DeleteKey(IndexOf(c, k), ref, key);
     if (flush) engine::FlushFile(IndexOf(c, k));
+    Step(ChangeStep::KeyWritten, k);
   }
-  if (c.SearchOpen && number < engine::FileLength(c.Search)) {
+  if (searchInStep) {
     std::vector<uint8_t> s(static_cast<size_t>(SearchFileRecLen(c)), 0);
     engine::ReadRecordForUpdate(c.Search, number, s.data());
     if (engine::RecordLive) {
@@ -221,8 +313,11 @@ bool Remove(std::span<uint8_t> work, bool flush, bool quiet) {
       engine::UnlockRecord(c.Search, number);
     }
     if (flush) engine::FlushFile(c.Search);
+    Step(ChangeStep::SearchWritten);
   }
   engine::DeleteRecordAs(c.Data, number, c.Record.data());
+  Step(ChangeStep::DataWritten);
+  EndChange(c);
   engine::UnlockRecord(c.Data, number);
   if (flush) engine::FlushFile(c.Data);
   if (quiet) return true;

@@ -2,10 +2,11 @@
 // file, the index of every key and the search file changed together, under
 // the record lock protocol of the engine (locking.h).
 //
-// Order of the steps, so that a program stopped between two of them leaves
-// files that the engine's index check accepts or an index rebuild repairs
-// (the data file is the record of truth; indexes and the search file are
-// made from it):
+// Every change first writes its block to the station's change journal
+// (engine/journal.h) and first recovers what stations that stopped left
+// there; a program stopped between two steps leaves a change that the next
+// station finishes or undoes. Order of the steps (the data file is the
+// record of truth; indexes and the search file are made from it):
 //   add      the record is added (and locked), then its key in each index,
 //            then its search record; the lock is released last
 //   correct  changed keys are taken out of and put into their indexes, then
@@ -30,6 +31,18 @@ namespace maint {
 // The data file's record buffer is zero-filled before a new record is put
 // together in it (on at start-up).
 extern bool ClearBeforeAdd;
+
+// The steps of a change, as ChangeStepHook hears them after each one
+// (tests stop a station there; null at start-up). key: the key's number
+// for KeyWritten.
+enum class ChangeStep {
+  Journaled,      // the journal's block is written; no file touched yet
+  DataWritten,    // the data record is added, written or freed
+  KeyWritten,     // one key's index is changed
+  SearchWritten,  // the search record is written or freed
+  Written,        // every file is written; the block is not yet marked done
+};
+extern void (*ChangeStepHook)(ChangeStep step, int key);
 
 // The index of the context's current search order (see above), or null.
 engine::IndexFile* CurrentIndex(MaintContext& context);

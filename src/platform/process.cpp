@@ -327,4 +327,12 @@ IoCode ShellOpen(DosName file, std::string_view /*parameters*/) {
   }
 }
 
+std::string HostName() {
+  char name[256] = {};
+  if (gethostname(name, sizeof name - 1) != 0 || name[0] == 0) return "?";
+  return name;
+}
+
+int ProcessId() { return static_cast<int>(getpid()); }
+
 }  // namespace platform

@@ -50,6 +50,12 @@ std::string QuoteArgument(std::string_view arg);
 // (a regular file with the run permission); empty when there is none.
 std::string FindOnPath(const std::string& name);
 
+// The host's name ("?" when it has none) and this process's id: what a
+// station writes beside its changes so that an administrator can tell
+// whose change was recovered.
+std::string HostName();
+int ProcessId();
+
 // Runs the command line and waits for the program to end. Answers 0 when the
 // program ran: exitCode then holds the low 16 bits of its exit status, or
 // 128 + the signal number when a signal ended it. Otherwise exitCode is 0 and

@@ -155,5 +155,6 @@ bool IsInList(std::string_view name, std::string_view list) {
 
 int64_t ReadRebuildSortBudget() { return EngineNumber("RebuildSortBudget"); }
 int64_t ReadEnginePageCache() { return EngineNumber("PageCache"); }
+int64_t ReadEngineDurable() { return EngineNumber("Durable"); }
 
 }  // namespace settings

@@ -20,6 +20,9 @@
 //                                                            between operations, 0 none
 //                             "RebuildSortBudget"    number  read only: megabytes the
 //                                                            index rebuild sorts in
+//                             "Durable"              number  read only: 1 syncs the
+//                                                            change journal and the
+//                                                            files of every change
 //                             (per user, else per machine)
 // The prefix is StationId followed by "_", or nothing when StationId is empty,
 // so that every workstation id keeps its own console font.
@@ -78,5 +81,8 @@ bool IsInList(std::string_view name, std::string_view list);
 int64_t ReadRebuildSortBudget();
 // The "PageCache" value of the engine (KiB), found the same way.
 int64_t ReadEnginePageCache();
+// The "Durable" value of the engine (0 or 1; -1 when neither store holds
+// it): whether the change journal syncs the journal and the files.
+int64_t ReadEngineDurable();
 
 }  // namespace settings

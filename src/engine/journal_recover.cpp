@@ -1,0 +1,455 @@
+// Applying what a stopped station left in its journal slot (journal.h):
+// its index change of several pages is undone, its record change rolled
+// forward or back so that the data file, every index and the search file
+// agree with the data record as it stands.
+#include <algorithm>
+#include <memory>
+
+#include "engine/data_file.h"
+#include "engine/errors.h"
+#include "engine/index_file.h"
+#include "engine/journal.h"
+#include "engine/journal_internal.h"
+#include "engine/locking.h"
+#include "engine/open_files.h"
+#include "engine/status.h"
+#include "platform/dos_dir.h"
+#include "platform/dos_path.h"
+
+namespace engine {
+
+using namespace journal;
+namespace io = platform::io;
+
+namespace {
+
+// The files a block names: a descriptor this program has open already
+// (its locks are this program's), or one opened for the recovery alone.
+class RecoveryFiles {
+ public:
+  RecoveryFiles() = default;
+  RecoveryFiles(const RecoveryFiles&) = delete;
+  RecoveryFiles& operator=(const RecoveryFiles&) = delete;
+  ~RecoveryFiles() {
+    for (auto& ix : ownIndexes_) CloseIndex(*ix);
+    for (auto& f : ownData_) CloseDataFile(*f);
+  }
+
+  DataFile* Data(const std::string& dosName, int32_t recLen, std::string& problem) {
+    std::string host;
+    if (!Usable(dosName, recLen, host, problem)) return nullptr;
+    if (DataFile* f = FindOpen(host, KindData)) return f;
+    auto own = std::make_unique<DataFile>();
+    SetOpenMode(ModeShared, 0);
+    OpenDataFile(*own, dosName, recLen);
+    RestoreOpenMode();
+    if (!OpOk) {
+      problem = NameWithoutFolder(dosName) + " does not open";
+      return nullptr;
+    }
+    ownData_.push_back(std::move(own));
+    return ownData_.back().get();
+  }
+
+  IndexFile* Index(const std::string& dosName, int keyLength, bool duplicates,
+                   std::string& problem) {
+    std::string host;
+    if (!Usable(dosName, IndexRecLen(keyLength), host, problem)) return nullptr;
+    if (DataFile* f = FindOpen(host, KindIndex)) return static_cast<IndexFile*>(f);
+    auto own = std::make_unique<IndexFile>();
+    SetOpenMode(ModeShared, 0);
+    OpenIndex(*own, dosName, keyLength, duplicates);
+    RestoreOpenMode();
+    if (!OpOk) {
+      problem = NameWithoutFolder(dosName) + " does not open";
+      return nullptr;
+    }
+    ownIndexes_.push_back(std::move(own));
+    return ownIndexes_.back().get();
+  }
+
+ private:
+  // The file exists, is a file, and the record length divides it (an open
+  // that finds otherwise would stop the program).
+  static bool Usable(const std::string& dosName, int32_t recLen, std::string& host,
+                     std::string& problem) {
+    platform::HostPath p;
+    if (platform::ResolvePath(dosName, p) != io::kOk || !p.Exists) {
+      problem = NameWithoutFolder(dosName) + " is not there";
+      return false;
+    }
+    host = p.Path;
+    platform::DosFile probe;
+    int64_t size = -1;
+    if (platform::OpenFile(dosName, platform::Access::Read, platform::Share::DenyNone,
+                           platform::Disposition::OpenExisting, probe) != io::kOk ||
+        probe.Size(size) != io::kOk || size < recLen || size % recLen != 0) {
+      problem = NameWithoutFolder(dosName) + " is not a file of " + std::to_string(recLen) +
+                "-byte slots";
+      return false;
+    }
+    return true;
+  }
+
+  // This program's descriptor of the host file, of the kind asked for, in
+  // a mode that lets it change the file.
+  static DataFile* FindOpen(const std::string& host, FileKind kind) {
+    for (int n = 1; n <= TableHighWater(); ++n) {
+      OpenFileEntry& e = TableEntry(n);
+      if (!e.File || e.Kind != kind || e.File->Handle.hostPath() != host) continue;
+      if (e.File->Mode == ModeReadOnly) continue;
+      if (kind == KindIndex) return static_cast<IndexFile*>(e.Owner);
+      return e.File;
+    }
+    return nullptr;
+  }
+
+  std::vector<std::unique_ptr<DataFile>> ownData_;
+  std::vector<std::unique_ptr<IndexFile>> ownIndexes_;
+};
+
+bool HasEntry(IndexFile& ix, int32_t ref, const std::string& key) {
+  int32_t r = ref;
+  std::string k = key;
+  FindKeyForRecord(ix, r, k);
+  return OpOk;
+}
+
+void RemoveEntry(IndexFile& ix, int32_t ref, const std::string& key) {
+  if (!HasEntry(ix, ref, key)) return;
+  int32_t r = ref;
+  std::string k = key;
+  DeleteKey(ix, r, k);
+}
+
+// False when the key belongs to another record (a unique key taken).
+bool EnsureEntry(IndexFile& ix, int32_t ref, const std::string& key) {
+  if (HasEntry(ix, ref, key)) return true;
+  std::string k = key;
+  AddKey(ix, ref, k);
+  return OpOk;
+}
+
+enum class Side { Forward, Back, Leave };
+
+// The keys each index must hold for the record on the chosen side.
+bool ApplyKeys(const ChangeEntry& e, std::span<IndexFile* const> indexes, bool after) {
+  bool whole = true;
+  for (size_t i = 0; i < e.Keys.size(); ++i) {
+    const JournalKey& k = e.Keys[i];
+    IndexFile& ix = *indexes[i];
+    const bool want = after ? k.HasAfter : k.HasBefore;
+    const std::string& wanted = after ? k.After : k.Before;
+    const bool other = after ? k.HasBefore : k.HasAfter;
+    const std::string& unwanted = after ? k.Before : k.After;
+    if (other && (!want || NormaliseKey(unwanted) != NormaliseKey(wanted))) {
+      RemoveEntry(ix, e.Record, unwanted);
+    }
+    if (want && !EnsureEntry(ix, e.Record, wanted)) whole = false;
+  }
+  return whole;
+}
+
+// The record's slot is neither live nor on the free chain (a stop between
+// the header's write and the slot's): it goes back on the chain.
+void FreeSlotIfLost(DataFile& data, int32_t record) {
+  RefreshHeaderLocked(data);
+  bool lost = record < data.SlotCount;
+  int32_t at = data.FirstFree;
+  for (int32_t n = 0; lost && at != -1 && n <= data.FreeCount; ++n) {
+    if (at == record) lost = false;
+    if (at < 1 || at >= data.SlotCount) break;
+    uint8_t link[4] = {};
+    if (data.Handle.Seek(int64_t{at} * data.RecLen) != io::kOk ||
+        data.Handle.ReadLockedRange(link, sizeof link) != io::kOk) {
+      break;
+    }
+    at = static_cast<int32_t>(uint32_t{link[0]} | uint32_t{link[1]} << 8 |
+                              uint32_t{link[2]} << 16 | uint32_t{link[3]} << 24);
+  }
+  if (lost) {
+    DeleteRecord(data, record);  // stores the header, which lets its lock go
+  } else {
+    UnlockRecord(data, 0);
+  }
+}
+
+// Reads slot `record` of f into buf: false when the file has no such slot.
+bool ReadSlotIfAny(DataFile& f, int32_t record, std::vector<uint8_t>& buf) {
+  buf.assign(static_cast<size_t>(f.RecLen), 0);
+  if (record >= FileLength(f)) return false;
+  ReadRecord(f, record, buf.data());
+  return true;
+}
+
+void PutSearchRecord(DataFile& search, int32_t record, const std::vector<uint8_t>& image) {
+  std::vector<uint8_t> now;
+  if (ReadSlotIfAny(search, record, now) && now[4] != 0) {
+    if (now == image) return;
+    LockRecord(search, record);
+    WriteRecord(search, record, image.data());
+    return;
+  }
+  // As an add stores it: the chain's head, which in step is this number.
+  int32_t got = 0;
+  AddRecord(search, got, image.data());
+  if (got != record && record < FileLength(search)) {
+    LockRecord(search, record);
+    WriteRecord(search, record, image.data());
+  }
+}
+
+void DropSearchRecord(DataFile& search, int32_t record, const std::vector<uint8_t>* only) {
+  std::vector<uint8_t> now;
+  if (!ReadSlotIfAny(search, record, now) || now[4] == 0) return;
+  if (only && now != *only) return;
+  LockRecord(search, record);
+  DeleteRecordAs(search, record, now.data());
+  UnlockRecord(search, record);
+}
+
+enum class Outcome { Done, Busy, Problem };
+
+Outcome ApplyRecordEntry(const ChangeEntry& e, std::string_view dosFolder, std::string& problem) {
+  RecoveryFiles files;
+  DataFile* data = files.Data(ResolveJournalName(e.DataName, dosFolder), e.RecLen, problem);
+  if (!data) return Outcome::Problem;
+  std::vector<IndexFile*> indexes;
+  for (const JournalKey& k : e.Keys) {
+    IndexFile* ix =
+        files.Index(ResolveJournalName(k.IndexName, dosFolder), k.KeyLength, k.Duplicates, problem);
+    if (!ix) return Outcome::Problem;
+    indexes.push_back(ix);
+  }
+  DataFile* search = nullptr;
+  if (!e.SearchName.empty()) {
+    search = files.Data(ResolveJournalName(e.SearchName, dosFolder), e.SearchRecLen, problem);
+    if (!search) return Outcome::Problem;
+  }
+  // The record's lock, without waiting: a station that holds it runs, and
+  // recovers this block itself before it changes the record.
+  const bool held = HoldsLock(*data, e.Record);
+  if (!TryLockRecord(*data, e.Record)) return Outcome::Busy;
+  std::vector<uint8_t> now;
+  const bool exists = ReadSlotIfAny(*data, e.Record, now);
+  const bool live = exists && now[4] != 0;
+  Side side = Side::Leave;
+  switch (e.Kind) {
+    case 'A':
+      side = live ? (now == e.After ? Side::Forward : Side::Leave) : Side::Back;
+      break;
+    case 'M':
+      side = live && now == e.After ? Side::Forward
+             : live && now == e.Before ? Side::Back
+                                       : Side::Leave;
+      break;
+    case 'D':
+      side = !live ? Side::Forward : now == e.Before ? Side::Back : Side::Leave;
+      break;
+  }
+  const char* done = "left alone (the record changed since)";
+  if (side == Side::Forward) {
+    // The keys of the state the change reached (none after a removal).
+    const bool whole = ApplyKeys(e, indexes, e.Kind != 'D');
+    if (!whole && e.Kind == 'A') {
+      // Another station took a unique key of the new record meanwhile:
+      // the add is undone as a whole.
+      ApplyKeys(e, indexes, false);
+      if (search) DropSearchRecord(*search, e.Record, &e.SearchAfter);
+      DeleteRecordAs(*data, e.Record, now.data());
+      done = "undone (a key of it was taken meanwhile)";
+    } else {
+      if (search && e.Kind == 'D') DropSearchRecord(*search, e.Record, nullptr);
+      if (search && e.Kind != 'D' && !e.SearchAfter.empty()) {
+        PutSearchRecord(*search, e.Record, e.SearchAfter);
+      }
+      if (e.Kind == 'D' && exists) FreeSlotIfLost(*data, e.Record);
+      done = "finished";
+    }
+  } else if (side == Side::Back) {
+    ApplyKeys(e, indexes, false);
+    if (e.Kind == 'A') {
+      if (search) DropSearchRecord(*search, e.Record, &e.SearchAfter);
+      if (exists) FreeSlotIfLost(*data, e.Record);
+    }
+    // A removal frees the search record before the data record.
+    if (e.Kind == 'D' && search && !e.SearchBefore.empty()) {
+      PutSearchRecord(*search, e.Record, e.SearchBefore);
+    }
+    done = "undone";
+  }
+  if (!held) UnlockRecord(*data, e.Record);
+  ++RecoveredCount;
+  const char* kind = e.Kind == 'A' ? "add" : e.Kind == 'M' ? "correction" : "removal";
+  LogJournalEvent(std::string("Journal: ") + kind + " of stopped station " + e.Station + " " +
+                      done,
+                  data->Name, e.Record);
+  return Outcome::Done;
+}
+
+bool ReadRecordBlock(platform::DosFile& file, int slot, BlockHead& head, ChangeEntry& entry,
+                     std::string& why) {
+  std::vector<uint8_t> bytes;
+  std::span<const uint8_t> body;
+  if (!ReadBlockAt(file, RecordBlockOffset(slot), bytes)) {
+    why = "cannot be read";
+    return false;
+  }
+  if (!DecodeBlock(bytes, kRecordMagic, head, body, why)) return false;
+  if (head.State != kStatePending) return true;
+  return DecodeChangeEntry(body, entry, why);
+}
+
+bool ReadPageBlock(platform::DosFile& file, int slot, BlockHead& head, PageUndo& undo,
+                   std::string& why) {
+  std::vector<uint8_t> bytes;
+  std::span<const uint8_t> body;
+  if (!ReadBlockAt(file, PageBlockOffset(slot), bytes)) {
+    why = "cannot be read";
+    return false;
+  }
+  if (!DecodeBlock(bytes, kPageMagic, head, body, why)) return false;
+  if (head.State != kStatePending) return true;
+  return DecodePageUndo(body, undo, why);
+}
+
+void Note(std::vector<std::string>* problems, int slot, const std::string& what) {
+  if (problems) problems->push_back("slot " + std::to_string(slot) + ": " + what);
+}
+
+}  // namespace
+
+namespace journal {
+
+bool RecoverSlot(platform::DosFile& file, std::string_view dosFolder, int slot,
+                 std::vector<std::string>* problems) {
+  bool clear = true;
+  BlockHead head;
+  std::string why;
+  // An index the station left in the middle of a change of several pages
+  // is put back before any of its keys is looked at.
+  PageUndo undo;
+  if (!ReadPageBlock(file, slot, head, undo, why)) {
+    Note(problems, slot, "page block " + why);
+    clear = false;
+  } else if (head.State == kStatePending) {
+    RecoveryFiles files;
+    std::string problem;
+    const int keyLength = (undo.RecLen - 293) / 32;
+    IndexFile* ix = (undo.RecLen - 293) % 32 == 0 && keyLength >= 1
+                        ? files.Index(ResolveJournalName(undo.IndexName, dosFolder), keyLength,
+                                      false, problem)
+                        : nullptr;
+    if (!ix) {
+      Note(problems, slot, "page block: " + (problem.empty() ? "impossible index" : problem));
+      clear = false;
+    } else {
+      LockRecord(*ix, 0);
+      RefreshHeaderLocked(*ix);
+      if (ix->TornSlot == slot + 1 && ix->TornSequence == head.Sequence) RepairTornIndex(*ix);
+      UnlockRecord(*ix, 0);
+      const uint8_t done = kStateDone;
+      WriteJournal(file, PageBlockOffset(slot) + 12, &done, 1);
+    }
+  }
+  ChangeEntry entry;
+  if (!ReadRecordBlock(file, slot, head, entry, why)) {
+    Note(problems, slot, "record block " + why);
+    return false;
+  }
+  if (head.State != kStatePending) return clear;
+  std::string problem;
+  switch (ApplyRecordEntry(entry, dosFolder, problem)) {
+    case Outcome::Done: {
+      const uint8_t done = kStateDone;
+      WriteJournal(file, RecordBlockOffset(slot) + 12, &done, 1);
+      return clear;
+    }
+    case Outcome::Busy:
+      return false;
+    case Outcome::Problem:
+      Note(problems, slot, "record block: " + problem);
+      return false;
+  }
+  return false;
+}
+
+}  // namespace journal
+
+bool FindPendingBlocks(std::string_view folder, std::vector<PendingBlock>& out, std::string& why) {
+  out.clear();
+  std::string dos(folder);
+  if (!dos.empty() && dos.back() != '\\' && dos.back() != ':') dos += '\\';
+  if (!platform::FileExists(dos + kJournalFileName)) return true;
+  platform::DosFile file;
+  if (!OpenJournalFile(dos, false, file)) {
+    why = "the journal " + dos + kJournalFileName + " cannot be opened";
+    return false;
+  }
+  uint8_t table[kTableBytes] = {};
+  if (!ReadJournal(file, 0, table, sizeof table)) {
+    why = "the journal " + dos + kJournalFileName + " cannot be read";
+    return false;
+  }
+  for (int s = 0; s < kJournalSlots; ++s) {
+    if (table[s] != kClaimed || file.ByteLockedByOther(s)) continue;
+    BlockHead head;
+    std::string problem;
+    PageUndo undo;
+    PendingBlock p;
+    p.Slot = s;
+    if (!ReadPageBlock(file, s, head, undo, problem)) {
+      p.Kind = 'P';
+      p.Problem = "its page block " + problem;
+      out.push_back(p);
+    } else if (head.State == kStatePending) {
+      p.Kind = 'P';
+      p.Station = undo.Station;
+      p.FileName = ResolveJournalName(undo.IndexName, dos);
+      out.push_back(p);
+    }
+    ChangeEntry entry;
+    PendingBlock r;
+    r.Slot = s;
+    if (!ReadRecordBlock(file, s, head, entry, problem)) {
+      r.Kind = 'R';
+      r.Problem = "its record block " + problem;
+      out.push_back(r);
+    } else if (head.State == kStatePending) {
+      r.Kind = entry.Kind;
+      r.Station = entry.Station;
+      r.FileName = ResolveJournalName(entry.DataName, dos);
+      r.Record = entry.Record;
+      out.push_back(r);
+    }
+  }
+  file.Close();
+  return true;
+}
+
+int RecoverFolder(std::string_view folder, std::vector<std::string>* problems) {
+  std::string dos(folder);
+  if (!dos.empty() && dos.back() != '\\' && dos.back() != ':') dos += '\\';
+  if (!platform::FileExists(dos + kJournalFileName)) return 0;
+  platform::DosFile file;
+  if (!OpenJournalFile(dos, false, file)) {
+    if (problems) problems->push_back("the journal cannot be opened");
+    return 0;
+  }
+  uint8_t table[kTableBytes] = {};
+  ReadJournal(file, 0, table, sizeof table);
+  const int64_t before = RecoveredCount;
+  for (int s = 0; s < kJournalSlots; ++s) {
+    if (table[s] != kClaimed) continue;
+    if (file.LockByte(s) != io::kOk) continue;  // its station runs
+    if (RecoverSlot(file, dos, s, problems)) {
+      const uint8_t none = 0;
+      WriteJournal(file, s, &none, 1);
+    }
+    file.UnlockByte(s);
+  }
+  file.Close();
+  return static_cast<int>(RecoveredCount - before);
+}
+
+}  // namespace engine
