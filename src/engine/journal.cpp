@@ -24,6 +24,7 @@ using namespace journal;
 namespace io = platform::io;
 
 bool JournalDurable = false;
+void (*IndexWriteHook)(int32_t slot, bool blockWritten) = nullptr;
 
 namespace journal {
 int64_t RecoveredCount = 0;
@@ -206,6 +207,19 @@ void RecoverStoppedStations(const DataFile& dataFile) {
   }
 }
 
+int OtherStationsAttached(const DataFile& dataFile) {
+  if (!dataFile.Handle.IsOpen()) return 0;
+  FolderJournal* j = AttachedJournalFor(ParentOf(dataFile.Handle.hostPath()));
+  if (!j) return 0;
+  uint8_t table[kTableBytes] = {};
+  if (!ReadJournal(j->File, 0, table, sizeof table)) return 0;
+  int others = 0;
+  for (int s = 0; s < kJournalSlots; ++s) {
+    if (s != j->Slot && table[s] == kClaimed && j->File.ByteLockedByOther(s)) ++others;
+  }
+  return others;
+}
+
 std::string StationName() {
   std::string name = platform::HostName() + " pid " + std::to_string(platform::ProcessId());
   if (!settings::StationId().empty()) name += " station " + settings::StationId();
@@ -264,6 +278,7 @@ void BeginIndexGuard(IndexFile& ix) {
 
 void BeforeIndexWrite(IndexFile& ix, int32_t slot) {
   if (!guard.Active || guard.Index != &ix) return;
+  if (IndexWriteHook) IndexWriteHook(slot, guard.Written);
   if (!guard.Written) {
     OpenBlock(ix, slot);
     return;
@@ -372,6 +387,7 @@ void ResetJournal() {
   DetachJournals();
   journalOn = true;
   JournalDurable = false;
+  IndexWriteHook = nullptr;
   givenUp.clear();
   figures = JournalFigures{};
   RecoveredCount = 0;
@@ -406,10 +422,12 @@ bool OpenJournalFile(std::string_view dosFolder, bool create, platform::DosFile&
                             file) == io::kOk;
 }
 
-bool ReadJournal(platform::DosFile& file, int64_t offset, void* buf, size_t len) {
+bool ReadJournal(platform::DosFile& file, int64_t offset, void* buf, size_t len, size_t* got) {
   std::memset(buf, 0, len);
   size_t done = 0;
-  return file.Seek(offset) == io::kOk && file.ReadLockedRange(buf, len, &done) == io::kOk;
+  const bool ok = file.Seek(offset) == io::kOk && file.ReadLockedRange(buf, len, &done) == io::kOk;
+  if (got) *got = ok ? done : 0;
+  return ok;
 }
 
 bool WriteJournal(platform::DosFile& file, int64_t offset, const void* buf, size_t len) {
@@ -418,13 +436,25 @@ bool WriteJournal(platform::DosFile& file, int64_t offset, const void* buf, size
 
 bool ReadBlockAt(platform::DosFile& file, int64_t offset, std::vector<uint8_t>& bytes) {
   bytes.assign(static_cast<size_t>(kBlockHeadSize), 0);
-  if (!ReadJournal(file, offset, bytes.data(), bytes.size())) return false;
+  size_t got = 0;
+  if (!ReadJournal(file, offset, bytes.data(), bytes.size(), &got)) return false;
+  // A file that ends inside the head: an empty region reads as zeros, a
+  // head cut short stays short (the reader says so).
+  if (got < bytes.size()) {
+    const bool empty = std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b == 0; });
+    if (!empty) bytes.resize(got);
+    return true;
+  }
   const uint32_t length = uint32_t{bytes[16]} | uint32_t{bytes[17]} << 8 |
                           uint32_t{bytes[18]} << 16 | uint32_t{bytes[19]} << 24;
   // A region holds at most its block: a longer length is garbage.
   if (length > kRegionBytes - kPageBlockAt - kBlockHeadSize) return true;
   bytes.resize(static_cast<size_t>(kBlockHeadSize) + length);
-  return ReadJournal(file, offset + kBlockHeadSize, bytes.data() + kBlockHeadSize, length);
+  if (!ReadJournal(file, offset + kBlockHeadSize, bytes.data() + kBlockHeadSize, length, &got)) {
+    return false;
+  }
+  bytes.resize(static_cast<size_t>(kBlockHeadSize) + got);
+  return true;
 }
 
 std::string NameForJournal(std::string_view fileName, const platform::DosFile& handle,

@@ -174,6 +174,10 @@ bool JournalOn();
 // claimed slot).
 void RecoverStoppedStations(const DataFile& dataFile);
 
+// How many other stations that run hold a slot of the journal of the data
+// file's folder (0 when none is attached here).
+int OtherStationsAttached(const DataFile& dataFile);
+
 // Writes the record block of a change (pending) before its first write;
 // false when the data file's folder has no attached journal (the change
 // then runs unjournaled).
@@ -217,6 +221,10 @@ void BeginIndexGuard(IndexFile& ix);
 // passes 0. The first write of a change that writes more than one slot
 // writes the page block and the header mark first.
 void BeforeIndexWrite(IndexFile& ix, int32_t slot);
+// Heard before every write of a guarded index change, with the slot and
+// whether the page block is out (tests stop a station there; null at
+// start-up).
+extern void (*IndexWriteHook)(int32_t slot, bool blockWritten);
 // The change's pages are about to be written: `dirtyPages` of them, with
 // `others` writes made so far. A change of one page and its header needs
 // no block.

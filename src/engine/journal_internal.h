@@ -50,7 +50,8 @@ bool OpenJournalFile(std::string_view dosFolder, bool create, platform::DosFile&
 
 // Reads len bytes at offset (no lock test: the table's bytes carry the
 // stations' locks, the regions none). Missing bytes past the end read as zeros.
-bool ReadJournal(platform::DosFile& file, int64_t offset, void* buf, size_t len);
+bool ReadJournal(platform::DosFile& file, int64_t offset, void* buf, size_t len,
+                 size_t* got = nullptr);
 bool WriteJournal(platform::DosFile& file, int64_t offset, const void* buf, size_t len);
 // A whole block at offset: its head, then as much body as the head names.
 bool ReadBlockAt(platform::DosFile& file, int64_t offset, std::vector<uint8_t>& bytes);

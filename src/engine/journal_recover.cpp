@@ -250,7 +250,7 @@ Outcome ApplyRecordEntry(const ChangeEntry& e, std::string_view dosFolder, std::
   const char* done = "left alone (the record changed since)";
   if (side == Side::Forward) {
     // The keys of the state the change reached (none after a removal).
-    const bool whole = ApplyKeys(e, indexes, e.Kind != 'D');
+    const bool whole = ApplyKeys(e, indexes, true);
     if (!whole && e.Kind == 'A') {
       // Another station took a unique key of the new record meanwhile:
       // the add is undone as a whole.

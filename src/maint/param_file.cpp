@@ -131,8 +131,12 @@ void OpenFiles(MaintContext& c, std::string_view openString) {
   // The station's change journal in the data folder: a change that a
   // stopped station left half done is finished or undone before the files
   // are relied on (and before the search file's counts are compared).
+  // While another station works, counts that differ may be its add or
+  // removal under way: the search file is made anew only by a station
+  // that has the files alone.
   if (c.Data.Mode == engine::ModeShared) engine::AttachJournal(c.Data);
-  if (c.SearchOpen && (engine::FileLength(c.Search) != engine::FileLength(c.Data) ||
+  if (c.SearchOpen && engine::OtherStationsAttached(c.Data) == 0 &&
+      (engine::FileLength(c.Search) != engine::FileLength(c.Data) ||
                        engine::UsedRecords(c.Search) != engine::UsedRecords(c.Data))) {
     RebuildSearchFile(c, c.DataName);
   }
