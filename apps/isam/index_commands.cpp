@@ -17,6 +17,11 @@
 //       file that is missing, a folder, empty or not whole pages gives one
 //       line naming it. A record another station holds locked is read
 //       beside its lock, never reported as damage.
+//       A change that a station stopped in the middle of (engine/journal.h)
+//       is reported first, as its own finding, and the index is not checked.
+//   isam recover FOLDER
+//       Finishes or undoes the changes that stopped stations left pending
+//       in FOLDER's change journal (journal_command.h).
 //   isam load DATA RECLEN INDEX KEYLEN [--dup] POS LEN
 //       Each line of UTF-8 text on standard input becomes a record of RECLEN
 //       bytes of code page 852 (cut, or padded with blanks), stored with
@@ -28,6 +33,8 @@
 // Paths are host paths (or DOS paths with a drive letter). Usage errors and
 // files that cannot be opened give a message on standard error and exit 1.
 #include "index_commands.h"
+
+#include "journal_command.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -205,6 +212,9 @@ int Check(const std::vector<std::string>& args, const Streams& io) {
     std::fprintf(io.Out, "%s: %s\n", args[1].c_str(), fault.c_str());
     return 1;
   }
+  // A change that a stopped station left pending is a finding of its own:
+  // the files disagree until it is finished or undone, which is no damage.
+  if (isam_journal::ReportPending(dos, io) > 0) return 1;
   engine::IndexFile ix;
   if (!OpenIndexArgs(args, 1, duplicates, ix, io)) return 1;
   engine::DataFile data;
@@ -360,6 +370,7 @@ int Run(const std::vector<std::string>& args, const Streams& io) {
   if (args[0] == "keys") return Keys(args, io);
   if (args[0] == "check") return Check(args, io);
   if (args[0] == "load") return Load(args, io);
+  if (args[0] == "recover") return isam_journal::Recover(args, io);
   return -1;
 }
 

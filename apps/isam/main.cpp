@@ -166,7 +166,8 @@ constexpr char kUsage[] =
     "       isam check INDEX KEYLEN [--dup] [--data FILE RECLEN]\n"
     "       isam load DATA RECLEN INDEX KEYLEN [--dup] POS LEN\n"
     "       isam rebuild \"Datafile Indexfile Rh D Kp Kh [Kp Kh]...\"\n"
-    "       isam reset-stuck MASK [EXCLUDED_PART [EXCLUDED_NAMES]]";
+    "       isam reset-stuck MASK [EXCLUDED_PART [EXCLUDED_NAMES]]\n"
+    "       isam recover FOLDER";
 
 constexpr char kHelp[] =
     "\nShows, checks and repairs the suite's data and index files:\n"
@@ -176,6 +177,7 @@ constexpr char kHelp[] =
     "  load         builds an index from the records of a data file\n"
     "  rebuild      rebuilds an index from its data file\n"
     "  reset-stuck  clears what stopped stations left in the files' headers\n"
+    "  recover      finishes or undoes the changes stopped stations left pending\n"
     "  --help       show this text and exit\n"
     "  --version    show the suite year and the build's version and exit\n"
     "Exit code 0 on success, 1 with a message on standard error. See isam(1).\n";
@@ -199,7 +201,8 @@ int main(int argc, char** argv) {
   int rc = 1;
   if (command == "info" && argc == 4) {
     rc = Info(argv[2], argv[3]);
-  } else if (command == "keys" || command == "check" || command == "load") {
+  } else if (command == "keys" || command == "check" || command == "load" ||
+             command == "recover") {
     rc = IndexCommand(argc, argv);
     if (rc == -1) Usage();
   } else if (command == "rebuild" && argc == 3) {

@@ -9,13 +9,23 @@
 //                                    may show the same files at once.
 //   maintstation browse [DIR]           the same files without a list: search,
 //                                    then step through them
-//   maintstation store DIR SEED JOURNAL another station without a screen: adds,
-//                                    corrects and removes records at random
-//                                    until it is stopped, writing each change
-//                                    to JOURNAL before it starts ("? A code
-//                                    name", "? M old new name", "? D code")
-//                                    and "!" once it is finished; JOURNAL
-//                                    is made once the files are open
+//   maintstation store DIR SEED JOURNAL [PREFIX]
+//                                    another station without a screen: adds,
+//                                    corrects (one record or a group of
+//                                    three in a row) and removes records
+//                                    whose code starts with PREFIX (K by
+//                                    default) at random until it is stopped,
+//                                    writing each change to JOURNAL before it
+//                                    starts ("? A code name", "? M old new
+//                                    name", "? D code") and "!" once it is
+//                                    finished; JOURNAL is made once the files
+//                                    are open. With MAINTSTATION_PAUSE=FILE
+//                                    it waits between two changes while FILE
+//                                    exists (FILE.ack exists meanwhile).
+//   MAINTSTATION_STEP_PAUSE_US=N     every program above sleeps N microseconds
+//                                    after each step of a change and of the
+//                                    recovery of a stopped station's change,
+//                                    so that a stop lands inside one
 //   maintstation seed DIR N             adds the customers K001 .. KN (N of them)
 //   maintstation verify DIR             checks that both indexes hold exactly the
 //                                    keys of the live records and pass the
@@ -45,6 +55,7 @@
 #include "engine/index_check.h"
 #include "engine/locking.h"
 #include "engine/index_file.h"
+#include "engine/journal.h"
 #include "engine/status.h"
 #include "maint/fields.h"
 #include "maint/maint_screen.h"
@@ -109,6 +120,22 @@ std::unique_ptr<maint::MaintContext> OpenContext() {
   return c;
 }
 
+// MAINTSTATION_STEP_PAUSE_US: a sleep after every step of a change and of
+// a recovery.
+unsigned stepPause = 0;
+void PauseAfterStep() {
+  if (stepPause > 0) usleep(stepPause);
+}
+void PauseAfterChangeStep(maint::ChangeStep, int) { PauseAfterStep(); }
+void InstallStepPause() {
+  if (const char* s = std::getenv("MAINTSTATION_STEP_PAUSE_US")) {
+    stepPause = static_cast<unsigned>(std::strtoul(s, nullptr, 10));
+  }
+  if (stepPause == 0) return;
+  maint::ChangeStepHook = PauseAfterChangeStep;
+  engine::RecoveryStepHook = PauseAfterStep;
+}
+
 // The engine without a screen: notices to standard error, nobody answers.
 void StartQuiet() {
   platform::InstallExitSignalHandlers();
@@ -116,6 +143,7 @@ void StartQuiet() {
   engine::SetHost(nullptr);
   settings::StartRegistrySettings();
   engine::StartEngine();
+  InstallStepPause();
 }
 
 std::vector<uint8_t> NewWork(const maint::MaintContext& c) {
@@ -186,7 +214,18 @@ int Screen(int argc, char** argv, bool browse) {
 
 // --- The quiet store driver ---------------------------------------------------
 
-int Store(char** argv) {
+// Waits while the pause file exists (between two changes: no lock held).
+void WaitWhilePaused() {
+  const char* pause = std::getenv("MAINTSTATION_PAUSE");
+  if (!pause || !std::filesystem::exists(pause)) return;
+  const std::string ack = std::string(pause) + ".ack";
+  std::FILE* f = std::fopen(ack.c_str(), "w");
+  if (f) std::fclose(f);
+  while (std::filesystem::exists(pause)) usleep(2000);
+  std::filesystem::remove(ack);
+}
+
+int Store(char** argv, const std::string& prefix) {
   StartQuiet();
   EnterFolders(argv[0], argv[2]);
   std::mt19937 random(static_cast<unsigned>(std::strtoul(argv[3], nullptr, 10)));
@@ -196,8 +235,11 @@ int Store(char** argv) {
   if (!journal) Fail(std::string("cannot write ") + argv[4]);
   maint::MaintContext& c = *context;
   maint::CurrentContext = &c;
-  std::map<std::string, std::string> model;  // code -> name
-  for (auto& [n, w] : LiveRecords(c)) model[Text(c, "KOD", w)] = Text(c, "NEV", w);
+  std::map<std::string, std::string> model;  // code -> name, of this prefix
+  for (auto& [n, w] : LiveRecords(c)) {
+    const std::string code = Text(c, "KOD", w);
+    if (code.rfind(prefix, 0) == 0) model[code] = Text(c, "NEV", w);
+  }
   auto note = [&](const std::string& line) {
     std::fputs((line + "\n").c_str(), journal);
     std::fflush(journal);
@@ -205,7 +247,8 @@ int Store(char** argv) {
   auto freeCode = [&] {
     for (;;) {
       char code[8];
-      std::snprintf(code, sizeof code, "K%03u", static_cast<unsigned>(random() % 300));
+      std::snprintf(code, sizeof code, "%s%03u", prefix.c_str(),
+                    static_cast<unsigned>(random() % 300));
       if (!model.count(code)) return std::string(code);
     }
   };
@@ -225,8 +268,22 @@ int Store(char** argv) {
     maint::LoadFromFileRecord(c.Fields, c.Record, work);
     return ref;
   };
+  auto correct = [&] {
+    auto work = NewWork(c);
+    const std::string code = anyCode();
+    c.RecordNo = recordOf(code, work);
+    const auto old = work;
+    const std::string newCode = random() % 2 ? freeCode() : code, nev = name();
+    SetText(c, "KOD", work, newCode);
+    SetText(c, "NEV", work, nev);
+    note("? M " + code + " " + newCode + " " + nev);
+    if (!maint::UpdateRecordQuiet(old, work, false)) Fail("correction refused");
+    model.erase(code);
+    model[newCode] = nev;
+  };
   for (;;) {
-    const unsigned r = static_cast<unsigned>(random() % 10);
+    WaitWhilePaused();
+    const unsigned r = static_cast<unsigned>(random() % 11);
     auto work = NewWork(c);
     if (model.size() < 20 || r < 4) {
       const std::string code = freeCode(), nev = name();
@@ -236,16 +293,13 @@ int Store(char** argv) {
       if (maint::StoreNewRecordQuiet(work, false) <= 0) Fail("add refused");
       model[code] = nev;
     } else if (r < 7) {
-      const std::string code = anyCode();
-      c.RecordNo = recordOf(code, work);
-      const auto old = work;
-      const std::string newCode = random() % 2 ? freeCode() : code, nev = name();
-      SetText(c, "KOD", work, newCode);
-      SetText(c, "NEV", work, nev);
-      note("? M " + code + " " + newCode + " " + nev);
-      if (!maint::UpdateRecordQuiet(old, work, false)) Fail("correction refused");
-      model.erase(code);
-      model[newCode] = nev;
+      correct();
+    } else if (r == 10) {
+      // A group correction: three records in a row, each a change of its own.
+      for (int i = 0; i < 3; ++i) {
+        correct();
+        if (i < 2) note("!");
+      }
     } else {
       const std::string code = anyCode();
       c.RecordNo = recordOf(code, work);
@@ -334,8 +388,8 @@ int Verify(int argc, char** argv) {
 int main(int argc, char** argv) {
   const std::string command = argc > 1 ? argv[1] : "";
   if (command == "store") {
-    if (argc != 5) Fail("usage: maintstation store DIR SEED JOURNAL");
-    return Store(argv);
+    if (argc != 5 && argc != 6) Fail("usage: maintstation store DIR SEED JOURNAL [PREFIX]");
+    return Store(argv, argc == 6 ? argv[5] : "K");
   }
   if (command == "verify") return Verify(argc, argv);
   if (command == "seed") {
@@ -343,7 +397,7 @@ int main(int argc, char** argv) {
     return Seed(argv);
   }
   if (command == "browse") return Screen(argc, argv, true);
-  if (argc > 2) Fail("usage: maintstation [DIR] | browse [DIR] | seed DIR N | store DIR SEED JOURNAL | verify DIR");
+  if (argc > 2) Fail("usage: maintstation [DIR] | browse [DIR] | seed DIR N | store DIR SEED JOURNAL [PREFIX] | verify DIR");
   // "maintstation DIR": the argument is the folder.
   if (argc == 2) {
     char* args[] = {argv[0], const_cast<char*>("show"), argv[1], nullptr};

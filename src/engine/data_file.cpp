@@ -509,7 +509,7 @@ void ReadWholeSlot(DataFile& f, int32_t record, uint8_t* buf) {
 }  // namespace
 
 int32_t AllocateSlot(DataFile& f, const void* contents,
-                     const std::function<void(int32_t)>& chosen) {
+                     const std::function<void(int32_t)>& chosen, bool keepHeaderLock) {
   RefreshHeaderLocked(f);
   const auto* rec = static_cast<const uint8_t*>(contents);
   uint8_t* s = Scratch();
@@ -555,7 +555,11 @@ int32_t AllocateSlot(DataFile& f, const void* contents,
   f.SlotCount = f.LiveSlots;
   RaiseChangeCount(f);
   if (!rec || !reused) {
-    StoreHeader(f);
+    if (keepHeaderLock) {
+      StoreHeaderKeepLock(f);
+    } else {
+      StoreHeader(f);
+    }
     return record;
   }
   // A reused slot takes the record once the header has taken the slot off
@@ -565,7 +569,7 @@ int32_t AllocateSlot(DataFile& f, const void* contents,
   StoreHeaderKeepLock(f);
   IoStatus = WriteSlot(f, record, rec, !HoldsLock(f, 0) && !WriteMeetsNoLock(f, record));
   CheckIoStatus(f, record);
-  UnlockRecord(f, 0);
+  if (!keepHeaderLock) UnlockRecord(f, 0);
   return record;
 }
 
@@ -578,12 +582,12 @@ void AddRecord(DataFile& f, int32_t& record, const void* buf) {
 }
 
 void AddRecordNoting(DataFile& f, int32_t& record, const void* buf,
-                     const std::function<void(int32_t)>& chosen) {
+                     const std::function<void(int32_t)>& chosen, bool keepHeaderLock) {
   if (f.Mode == ModeReadOnly) {
     IllegalOperation(f);
     return;
   }
-  record = AllocateSlot(f, buf, chosen);
+  record = AllocateSlot(f, buf, chosen, keepHeaderLock);
 }
 
 namespace {

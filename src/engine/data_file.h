@@ -137,9 +137,13 @@ void ResetLastOpenAccess();
 void AddRecord(DataFile& f, int32_t& record, const void* buf);
 // AddRecord that calls chosen with the record's number once the slot is
 // chosen, under the header lock and before anything is written (the
-// change journal writes its block there).
+// change journal writes its block there). With keepHeaderLock the header
+// lock stays with the caller, who lets it go (UnlockRecord(f, 0)): a file
+// whose free chain another file follows slot for slot (a search file)
+// takes its slot before any other station can take one here.
 void AddRecordNoting(DataFile& f, int32_t& record, const void* buf,
-                     const std::function<void(int32_t)>& chosen);
+                     const std::function<void(int32_t)>& chosen,
+                     bool keepHeaderLock = false);
 void DeleteRecord(DataFile& f, int32_t record);
 void DeleteRecordAs(DataFile& f, int32_t record, const void* buf);
 void ReadRecord(DataFile& f, int32_t record, void* buf);
@@ -163,7 +167,8 @@ void StoreHeaderKeepLock(DataFile& f);
 // header lock goes and is not locked: a new slot before the header counts
 // it in, a reused one once the header has taken it off the chain.
 int32_t AllocateSlot(DataFile& f, const void* contents = nullptr,
-                     const std::function<void(int32_t)>& chosen = {});
+                     const std::function<void(int32_t)>& chosen = {},
+                     bool keepHeaderLock = false);
 
 // The record-length message's three lines (byte 0 between them).
 std::string RecordLengthMessage(std::string_view name, int64_t size, int32_t recLen);

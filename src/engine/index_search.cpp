@@ -45,7 +45,9 @@ void NotePosition(IndexFile& ix, const uint8_t* item) {
 // search's count check sees it end). Otherwise its station stopped: the
 // header lock is taken and the pages put back before the tree is read.
 void RepairIfTorn(IndexFile& ix) {
-  if (ix.TornSlot == 0) return;
+  // A program that only reads (isam keys, check) leaves the repair to one
+  // that changes the files.
+  if (ix.TornSlot == 0 || ix.Mode == ModeReadOnly || !SharedHeader(ix)) return;
   if (HoldsLock(ix, 0)) {
     RepairTornIndex(ix);
     return;

@@ -25,6 +25,7 @@ namespace io = platform::io;
 
 bool JournalDurable = false;
 void (*IndexWriteHook)(int32_t slot, bool blockWritten) = nullptr;
+void (*RecoveryStepHook)() = nullptr;
 
 namespace journal {
 int64_t RecoveredCount = 0;
@@ -129,6 +130,13 @@ bool AttachJournal(const DataFile& dataFile) {
   if (!journalOn || !dataFile.Handle.IsOpen()) return false;
   std::string dos, host;
   if (!FoldersOf(dataFile.Handle, dos, host)) return false;
+  return AttachJournalIn(dos, host);
+}
+
+namespace journal {
+
+bool AttachJournalIn(const std::string& dos, const std::string& host) {
+  if (!journalOn) return false;
   if (AttachedJournalFor(host)) return true;
   auto j = std::make_unique<FolderJournal>();
   j->Folder = dos;
@@ -172,6 +180,8 @@ bool AttachJournal(const DataFile& dataFile) {
   }
   return true;
 }
+
+}  // namespace journal
 
 void DetachJournals() {
   for (auto& j : attached) {
@@ -388,6 +398,7 @@ void ResetJournal() {
   journalOn = true;
   JournalDurable = false;
   IndexWriteHook = nullptr;
+  RecoveryStepHook = nullptr;
   givenUp.clear();
   figures = JournalFigures{};
   RecoveredCount = 0;

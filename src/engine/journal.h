@@ -208,9 +208,11 @@ struct PendingBlock {
 // False with a reason when the journal exists but cannot be read.
 bool FindPendingBlocks(std::string_view folder, std::vector<PendingBlock>& out,
                        std::string& why);
-// Applies the pending blocks of stations that no longer run (isam recover,
-// and AttachJournal). Returns how many blocks were applied; a block that
-// cannot be read is reported through problems and leaves every file alone.
+// Applies the pending blocks of stations that no longer run (isam recover).
+// A program that has no slot in the folder's journal takes one for the
+// while (its own changes are journaled) and lets every slot go at the end.
+// Returns how many blocks were applied; a block that cannot be read is
+// reported through problems and leaves every file alone.
 int RecoverFolder(std::string_view folder, std::vector<std::string>* problems = nullptr);
 
 // --- Inside the engine --------------------------------------------------------------------
@@ -225,6 +227,9 @@ void BeforeIndexWrite(IndexFile& ix, int32_t slot);
 // whether the page block is out (tests stop a station there; null at
 // start-up).
 extern void (*IndexWriteHook)(int32_t slot, bool blockWritten);
+// Heard after every step of the recovery of a record change (tests slow a
+// recovering station down with it to stop it inside; null at start-up).
+extern void (*RecoveryStepHook)();
 // The change's pages are about to be written: `dirtyPages` of them, with
 // `others` writes made so far. A change of one page and its header needs
 // no block.

@@ -42,6 +42,9 @@ struct FolderJournal {
 
 // The DOS and host folders of an open file.
 bool FoldersOf(const platform::DosFile& file, std::string& dosFolder, std::string& hostFolder);
+// AttachJournal for a folder (DOS path and host path, both ending in a
+// separator).
+bool AttachJournalIn(const std::string& dosFolder, const std::string& hostFolder);
 // The journal of the folder attached by this process, or null.
 FolderJournal* AttachedJournalFor(std::string_view hostFolder);
 // Opens the folder's journal file (made when create is set); false when it

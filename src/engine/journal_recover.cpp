@@ -108,6 +108,10 @@ class RecoveryFiles {
   std::vector<std::unique_ptr<IndexFile>> ownIndexes_;
 };
 
+void Stepped() {
+  if (RecoveryStepHook) RecoveryStepHook();
+}
+
 bool HasEntry(IndexFile& ix, int32_t ref, const std::string& key) {
   int32_t r = ref;
   std::string k = key;
@@ -120,6 +124,7 @@ void RemoveEntry(IndexFile& ix, int32_t ref, const std::string& key) {
   int32_t r = ref;
   std::string k = key;
   DeleteKey(ix, r, k);
+  Stepped();
 }
 
 // False when the key belongs to another record (a unique key taken).
@@ -127,7 +132,9 @@ bool EnsureEntry(IndexFile& ix, int32_t ref, const std::string& key) {
   if (HasEntry(ix, ref, key)) return true;
   std::string k = key;
   AddKey(ix, ref, k);
-  return OpOk;
+  const bool added = OpOk;
+  Stepped();
+  return added;
 }
 
 enum class Side { Forward, Back, Leave };
@@ -208,6 +215,23 @@ void DropSearchRecord(DataFile& search, int32_t record, const std::vector<uint8_
   UnlockRecord(search, record);
 }
 
+// The data file's header lock, held while the search file's and the data
+// file's free chains change together (as the maintenance layer does), so
+// that they stay in step. A data file change that stores its header lets
+// it go itself.
+class HeaderHold {
+ public:
+  explicit HeaderHold(DataFile& data) : data_(data) { LockRecord(data_, 0); }
+  HeaderHold(const HeaderHold&) = delete;
+  HeaderHold& operator=(const HeaderHold&) = delete;
+  ~HeaderHold() {
+    if (HoldsLock(data_, 0)) UnlockRecord(data_, 0);
+  }
+
+ private:
+  DataFile& data_;
+};
+
 enum class Outcome { Done, Busy, Problem };
 
 Outcome ApplyRecordEntry(const ChangeEntry& e, std::string_view dosFolder, std::string& problem) {
@@ -255,10 +279,12 @@ Outcome ApplyRecordEntry(const ChangeEntry& e, std::string_view dosFolder, std::
       // Another station took a unique key of the new record meanwhile:
       // the add is undone as a whole.
       ApplyKeys(e, indexes, false);
+      HeaderHold hold(*data);
       if (search) DropSearchRecord(*search, e.Record, &e.SearchAfter);
       DeleteRecordAs(*data, e.Record, now.data());
       done = "undone (a key of it was taken meanwhile)";
     } else {
+      HeaderHold hold(*data);
       if (search && e.Kind == 'D') DropSearchRecord(*search, e.Record, nullptr);
       if (search && e.Kind != 'D' && !e.SearchAfter.empty()) {
         PutSearchRecord(*search, e.Record, e.SearchAfter);
@@ -268,6 +294,7 @@ Outcome ApplyRecordEntry(const ChangeEntry& e, std::string_view dosFolder, std::
     }
   } else if (side == Side::Back) {
     ApplyKeys(e, indexes, false);
+    HeaderHold hold(*data);
     if (e.Kind == 'A') {
       if (search) DropSearchRecord(*search, e.Record, &e.SearchAfter);
       if (exists) FreeSlotIfLost(*data, e.Record);
@@ -436,9 +463,19 @@ int RecoverFolder(std::string_view folder, std::vector<std::string>* problems) {
     if (problems) problems->push_back("the journal cannot be opened");
     return 0;
   }
+  const int64_t before = RecoveredCount;
+  // This program takes a slot of its own first (which recovers what it
+  // can), so that the recovery's own changes are journaled: a recovery that
+  // is stopped is recovered by the next one.
+  platform::HostPath host;
+  bool attachedHere = false;
+  if (platform::ResolvePath(dos, host) == io::kOk && !host.Path.empty()) {
+    std::string hostFolder = host.Path;
+    if (hostFolder.back() != '/') hostFolder += '/';
+    attachedHere = !AttachedJournalFor(hostFolder) && AttachJournalIn(dos, hostFolder);
+  }
   uint8_t table[kTableBytes] = {};
   ReadJournal(file, 0, table, sizeof table);
-  const int64_t before = RecoveredCount;
   for (int s = 0; s < kJournalSlots; ++s) {
     if (table[s] != kClaimed) continue;
     if (file.LockByte(s) != io::kOk) continue;  // its station runs
@@ -449,6 +486,7 @@ int RecoverFolder(std::string_view folder, std::vector<std::string>* problems) {
     file.UnlockByte(s);
   }
   file.Close();
+  if (attachedHere) DetachJournals();
   return static_cast<int>(RecoveredCount - before);
 }
 

@@ -130,23 +130,21 @@ int32_t StoreNew(std::span<uint8_t> work, bool flush) {
   const std::vector<uint8_t> s = c.SearchOpen ? SearchImage(c) : std::vector<uint8_t>{};
   engine::ChangeEntry entry = EntryFor(c, 'A', 0, {}, c.Record, {}, work, {}, s);
   int32_t number = 0;
-  // The block goes out once the slot is chosen, before the record is written.
-  engine::AddRecordNoting(c.Data, number, c.Record.data(), [&](int32_t chosen) {
-    entry.Record = chosen;
-    engine::BeginRecordChange(c.Data, entry);
-    Step(ChangeStep::Journaled);
-  });
+  // The block goes out once the slot is chosen, before the record is
+  // written. The data file's header lock stays until the search file has
+  // taken its slot too: the two free chains stay in step only when no other
+  // station takes a slot of either in between.
+  engine::AddRecordNoting(
+      c.Data, number, c.Record.data(),
+      [&](int32_t chosen) {
+        entry.Record = chosen;
+        engine::BeginRecordChange(c.Data, entry);
+        Step(ChangeStep::Journaled);
+      },
+      c.SearchOpen);
   c.RecordNo = number;
   engine::LockRecord(c.Data, number);
   Step(ChangeStep::DataWritten);
-  for (int k = 1; k <= c.KeyCount; ++k) {
-    if (!KeyUsable(c, k)) continue;
-    std::string key = KeyValue(c, k, work);
-    engine::AddKey(IndexOf(c, k), number, key);
-    if (flush) engine::FlushFile(IndexOf(c, k));
-    if (k == c.SearchOrder) c.LastKey = KeyValue(c, k, work);
-    Step(ChangeStep::KeyWritten, k);
-  }
   if (c.SearchOpen) {
     int32_t searchNo = 0;
     engine::AddRecord(c.Search, searchNo, s.data());
@@ -157,8 +155,17 @@ int32_t StoreNew(std::span<uint8_t> work, bool flush) {
       engine::LockRecord(c.Search, number);
       engine::WriteRecord(c.Search, number, s.data());
     }
+    engine::UnlockRecord(c.Data, 0);
     if (flush) engine::FlushFile(c.Search);
     Step(ChangeStep::SearchWritten);
+  }
+  for (int k = 1; k <= c.KeyCount; ++k) {
+    if (!KeyUsable(c, k)) continue;
+    std::string key = KeyValue(c, k, work);
+    engine::AddKey(IndexOf(c, k), number, key);
+    if (flush) engine::FlushFile(IndexOf(c, k));
+    if (k == c.SearchOrder) c.LastKey = KeyValue(c, k, work);
+    Step(ChangeStep::KeyWritten, k);
   }
   if (flush) engine::FlushFile(c.Data);
   EndChange(c);
@@ -304,6 +311,10 @@ bool Remove(std::span<uint8_t> work, bool flush, bool quiet) {
     if (flush) engine::FlushFile(IndexOf(c, k));
     Step(ChangeStep::KeyWritten, k);
   }
+  // The search record and the data record leave under the data file's
+  // header lock (kept from here until the data file's header is stored), so
+  // that both free chains take the slot in the same order.
+  if (searchInStep) engine::LockRecord(c.Data, 0);
   if (searchInStep) {
     std::vector<uint8_t> s(static_cast<size_t>(SearchFileRecLen(c)), 0);
     engine::ReadRecordForUpdate(c.Search, number, s.data());

@@ -7,13 +7,16 @@
 // there; a program stopped between two steps leaves a change that the next
 // station finishes or undoes. Order of the steps (the data file is the
 // record of truth; indexes and the search file are made from it):
-//   add      the record is added (and locked), then its key in each index,
-//            then its search record; the lock is released last
+//   add      the record is added (and locked), then its search record (the
+//            data file's header lock held across both, so that the search
+//            file's free chain follows the data file's), then its key in
+//            each index; the lock is released last
 //   correct  changed keys are taken out of and put into their indexes, then
 //            the record is written at its number (which releases the lock
 //            taken when it was read for update), then its search record
 //   remove   the record is locked and read again, each of its keys is taken
-//            out, then the record and its search record are freed
+//            out, then its search record and the record are freed (under
+//            the data file's header lock, as for an add)
 //
 // The "current index" is the index of the current search order when that
 // order is a key of the context and its index is open (otherwise there is

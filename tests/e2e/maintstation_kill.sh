@@ -1,64 +1,55 @@
 #!/usr/bin/env bash
-# A station stopped with SIGKILL at random moments while it adds, corrects
-# and removes records (maintstation store). After each stop the files are
-# checked: `isam check --data` of each index, and maintstation verify (each index
-# holds exactly the keys of the live records, the search file each live
-# record's search record). When a check fails, `tr4 rebuild` must make all of
-# them pass. Every change the journal shows finished must be on disk, and the
-# one under way either whole or not at all. Prints how often a stop left
-# files that needed the rebuild.
+# Stations stopped with SIGKILL at random moments while they add, correct
+# (one record or a group of three) and remove records (maintstation store),
+# while a second station keeps working on the same files throughout.
+#
+# Each round: station A starts, is killed 50..450 ms later (every change
+# sleeps a little after each step, so the kill lands inside one); every
+# third round a station that opens the files (and so recovers A's change)
+# is killed in the middle of that recovery too. Station B, which has the
+# files open all along, goes on for a moment and is then held between two
+# changes. Then:
+#  - `isam check` of both indexes finds no pending change: B's next change
+#    finished or undid A's (and the killed recovery's) before it touched
+#    anything, and the indexes pass the full check against the data file;
+#  - `maintstation verify` finds every index and the search file in
+#    agreement with the data file;
+#  - every change A's and B's own logs show finished is on the disk, and
+#    A's change in flight is whole or not there at all.
+# No round may need `tr4 rebuild`. ROUNDS sets the number of rounds (40).
 set -euo pipefail
 HERE=$(cd "$(dirname "$0")" && pwd)
 BIN=${BIN:-$HERE/../../build/bin}
 WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
+B_PID=""
+cleanup() {
+  [ -n "$B_PID" ] && kill -9 "$B_PID" 2>/dev/null || true
+  [ -n "${KEEP:-}" ] && echo "kept $WORK" >&2 || rm -rf "$WORK"
+}
+trap cleanup EXIT
 cd "$WORK"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 cp "$BIN/maintstation.tr4" "$BIN/maintstation.pr4" .
-ROUNDS=${ROUNDS:-6}
-rebuilt=0
-found=""
+ROUNDS=${ROUNDS:-40}
+export MAINTSTATION_STEP_PAUSE_US=1500
 
-checks() {
-  "$BIN/isam" check VEVO.IDX 6 --data VEVO.DAT 60 > check1.txt 2>&1 || return 1
-  "$BIN/isam" check VEVONEV.idx 20 --dup --data VEVO.DAT 60 > check2.txt 2>&1 || return 2
-  "$BIN/maintstation" verify . > live.txt 2> verify.txt || return 3
-  return 0
+wait_for() {  # file, what
+  for _ in $(seq 1 400); do [ -e "$1" ] && return 0; sleep 0.025; done
+  fail "$2"
 }
 
-: > state.txt   # the records as the journals say: "code name" lines
-for round in $(seq 1 "$ROUNDS"); do
-  rm -f journal.txt
-  "$BIN/maintstation" store . "$round$RANDOM" journal.txt 2> store.txt &
-  pid=$!
-  # The journal appears once the driver has its files open.
-  for _ in $(seq 1 200); do [ -e journal.txt ] && break; sleep 0.05; done
-  [ -e journal.txt ] || fail "round $round: the store driver did not start: $(cat store.txt)"
-  # 50 .. 450 ms: anywhere inside an add, a correction or a removal.
-  sleep "0.$(( 50 + RANDOM % 400 ))" 2>/dev/null || sleep 0.2
-  kill -9 "$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || true
-  [ -s store.txt ] && fail "round $round: the store driver said: $(cat store.txt)"
-  rc=0
-  checks || rc=$?
-  if [ "$rc" -ne 0 ]; then
-    rebuilt=$((rebuilt + 1))
-    found="$found round $round: $(case $rc in 1) echo "isam check (code index)";; 2) echo "isam check (name index)";; 3) cat verify.txt;; esac);"
-    "$BIN/tr4" rebuild "maintstation/VEVO VEVO VEVONEV" < /dev/null > rebuild.txt 2>&1 \
-      || fail "round $round: rebuild: $(cat rebuild.txt)"
-    checks || fail "round $round: still failing after the rebuild (check $?): $(cat check1.txt check2.txt verify.txt)"
-  fi
-  # The journal against the files: finished changes all there, the last one
-  # whole or not at all.
-  python3 - state.txt journal.txt live.txt <<'EOF' || fail "round $round: the files do not hold the journal's changes"
+# The records as a station's log says: "code name" lines of one prefix.
+model_check() {  # state_file log_file prefix live_file [pending_allowed]
+  python3 - "$@" <<'EOF'
 import sys
-state_file, journal_file, live_file = sys.argv[1:4]
+state_file, log_file, prefix, live_file = sys.argv[1:5]
+pending_allowed = len(sys.argv) > 5
 def load(path):
     d = {}
     for line in open(path, encoding="utf-8"):
         parts = line.split()
-        if len(parts) == 2:
+        if len(parts) == 2 and parts[0].startswith(prefix):
             d[parts[0]] = parts[1]
     return d
 model = load(state_file)
@@ -74,7 +65,7 @@ def apply(m, op):
     elif op[0] == "D":
         m.pop(op[1], None)
     return m
-for line in open(journal_file, encoding="utf-8"):
+for line in open(log_file, encoding="utf-8"):
     parts = line.split()
     if not parts:
         continue
@@ -83,16 +74,68 @@ for line in open(journal_file, encoding="utf-8"):
     elif parts[0] == "!" and pending:
         model = apply(model, pending)
         pending = None
+if pending and not pending_allowed:
+    print("a change of", prefix, "is unfinished:", pending, file=sys.stderr)
+    sys.exit(1)
 candidates = [model] + ([apply(model, pending)] if pending else [])
 if live not in candidates:
     missing = sorted(set(model.items()) - set(live.items()))
     extra = sorted(set(live.items()) - set(model.items()))
-    print("pending:", pending, "missing:", missing[:5], "extra:", extra[:5], file=sys.stderr)
+    print(prefix, "pending:", pending, "missing:", missing[:5], "extra:", extra[:5], file=sys.stderr)
     sys.exit(1)
 with open(state_file, "w", encoding="utf-8") as f:
     for code, name in sorted(live.items()):
         f.write(code + " " + name + "\n")
 EOF
+}
+
+: > stateA.txt
+: > stateB.txt
+# Station B: the one that works through every kill.
+MAINTSTATION_PAUSE=$WORK/pause "$BIN/maintstation" store . 4242 logB.txt L 2> storeB.txt &
+B_PID=$!
+wait_for logB.txt "station B did not start: $(cat storeB.txt)"
+recovery_kills=0
+for round in $(seq 1 "$ROUNDS"); do
+  rm -f logA.txt
+  "$BIN/maintstation" store . "$round$RANDOM" logA.txt K 2> storeA.txt &
+  pid=$!
+  wait_for logA.txt "round $round: station A did not start: $(cat storeA.txt)"
+  sleep "0.$(( 50 + RANDOM % 400 ))" 2>/dev/null || sleep 0.2
+  kill -9 "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  [ -s storeA.txt ] && fail "round $round: station A said: $(cat storeA.txt)"
+  if [ $((round % 3)) -eq 0 ]; then
+    # A station that opens the files recovers A's change: it is stopped in
+    # the middle of that (each step of the recovery sleeps 20 ms).
+    MAINTSTATION_STEP_PAUSE_US=20000 "$BIN/maintstation" verify . > /dev/null 2>&1 &
+    rpid=$!
+    sleep "0.0$(( 5 + RANDOM % 40 ))" 2>/dev/null || sleep 0.02
+    kill -9 "$rpid" 2>/dev/null && recovery_kills=$((recovery_kills + 1)) || true
+    wait "$rpid" 2>/dev/null || true
+  fi
+  # B goes on, then is held between two changes.
+  sleep 0.15
+  kill -0 "$B_PID" 2>/dev/null || fail "round $round: station B stopped: $(cat storeB.txt)"
+  touch pause
+  wait_for pause.ack "round $round: station B does not pause: $(cat storeB.txt)"
+  "$BIN/isam" check VEVO.IDX 6 --data VEVO.DAT 60 > check1.txt 2>&1 \
+    || fail "round $round: isam check of the code index: $(cat check1.txt)"
+  "$BIN/isam" check VEVONEV.idx 20 --dup --data VEVO.DAT 60 > check2.txt 2>&1 \
+    || fail "round $round: isam check of the name index: $(cat check2.txt)"
+  "$BIN/maintstation" verify . > live.txt 2> verify.txt \
+    || fail "round $round: the files disagree: $(cat verify.txt)"
+  model_check stateA.txt logA.txt K live.txt pending \
+    || fail "round $round: the files do not hold station A's changes"
+  model_check stateB.txt logB.txt L live.txt \
+    || fail "round $round: the files do not hold station B's changes"
+  rm -f pause
 done
-[ -s state.txt ] || fail "no record was ever stored"
-echo "maintstation kill: $ROUNDS stops, $rebuilt needed the rebuild:$found"
+kill -9 "$B_PID" 2>/dev/null || true
+wait "$B_PID" 2>/dev/null || true
+B_PID=""
+[ -s storeB.txt ] && fail "station B said: $(cat storeB.txt)"
+"$BIN/maintstation" verify . > live.txt 2> verify.txt || fail "at the end: $(cat verify.txt)"
+model_check stateB.txt logB.txt L live.txt pending || fail "at the end: station B's changes"
+[ -s stateA.txt ] || fail "station A never stored a record"
+echo "maintstation kill: $ROUNDS stops of a working station, $recovery_kills stops inside a recovery, 0 needed the rebuild"

@@ -133,9 +133,9 @@ INSTANTIATE_TEST_SUITE_P(
     Steps, StoppedStationTest,
     ::testing::Values(
         StopCase{"AddBeforeTheDataWrite", Op::Add, ChangeStep::Journaled, 0, false},
-        StopCase{"AddBeforeTheFirstKey", Op::Add, ChangeStep::DataWritten, 0, true},
+        StopCase{"AddBeforeTheSearchRecord", Op::Add, ChangeStep::DataWritten, 0, true},
+        StopCase{"AddBeforeTheFirstKey", Op::Add, ChangeStep::SearchWritten, 0, true},
         StopCase{"AddBetweenTwoKeys", Op::Add, ChangeStep::KeyWritten, 1, true},
-        StopCase{"AddBeforeTheSearchRecord", Op::Add, ChangeStep::KeyWritten, 2, true},
         StopCase{"AddBeforeItIsMarkedDone", Op::Add, ChangeStep::Written, 0, true},
         StopCase{"CorrectBeforeAnyKey", Op::Correct, ChangeStep::Journaled, 0, false},
         StopCase{"CorrectBetweenTwoKeys", Op::Correct, ChangeStep::KeyWritten, 1, false},
