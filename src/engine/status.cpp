@@ -55,6 +55,7 @@ void StartEngine() {
   LockSuspendDepth = 0;
   ClearOpenFileTable();
   JournalDurable = settings::ReadEngineDurable() == 1;
+  SetJournal(settings::ReadEngineJournal() != 0);
 }
 
 void StopEngine() {

@@ -156,5 +156,6 @@ bool IsInList(std::string_view name, std::string_view list) {
 int64_t ReadRebuildSortBudget() { return EngineNumber("RebuildSortBudget"); }
 int64_t ReadEnginePageCache() { return EngineNumber("PageCache"); }
 int64_t ReadEngineDurable() { return EngineNumber("Durable"); }
+int64_t ReadEngineJournal() { return EngineNumber("Journal"); }
 
 }  // namespace settings

@@ -23,6 +23,8 @@
 //                             "Durable"              number  read only: 1 syncs the
 //                                                            change journal and the
 //                                                            files of every change
+//                             "Journal"              number  read only: 0 switches the
+//                                                            change journal off
 //                             (per user, else per machine)
 // The prefix is StationId followed by "_", or nothing when StationId is empty,
 // so that every workstation id keeps its own console font.
@@ -84,5 +86,8 @@ int64_t ReadEnginePageCache();
 // The "Durable" value of the engine (0 or 1; -1 when neither store holds
 // it): whether the change journal syncs the journal and the files.
 int64_t ReadEngineDurable();
+// The "Journal" value of the engine (0 switches the change journal off; -1
+// when neither store holds it).
+int64_t ReadEngineJournal();
 
 }  // namespace settings
