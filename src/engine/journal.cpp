@@ -13,6 +13,7 @@
 #include "engine/index_page.h"
 #include "engine/journal_internal.h"
 #include "engine/locking.h"
+#include "engine/open_files.h"
 #include "engine/status.h"
 #include "platform/dos_path.h"
 #include "platform/process.h"
@@ -34,6 +35,9 @@ int64_t RecoveredCount = 0;
 namespace {
 
 bool journalOn = true;
+// Set while this program recovers stopped stations' changes: the lock
+// waits inside do not start another recovery.
+bool recovering = false;
 std::vector<std::unique_ptr<FolderJournal>> attached;
 FolderJournal* lastRecordJournal = nullptr;
 JournalFigures figures;
@@ -157,6 +161,8 @@ bool AttachJournalIn(const std::string& dos, const std::string& host) {
     attached.push_back(std::move(j));
   }
   FolderJournal& mine = j ? *j : *attached.back();
+  const bool wasRecovering = recovering;
+  recovering = true;
   // What stations that stopped left is finished or undone; with every slot
   // taken, the first one recovered becomes this station's.
   for (int s = 0; s < kJournalSlots; ++s) {
@@ -173,6 +179,7 @@ bool AttachJournalIn(const std::string& dos, const std::string& host) {
     WriteJournal(mine.File, s, &none, 1);
     mine.File.UnlockByte(s);
   }
+  recovering = wasRecovering;
   if (j) {
     if (j->Slot < 0) return false;
     j->Sequence = FreshSequence();
@@ -200,12 +207,38 @@ void DetachJournals() {
 void SetJournal(bool on) { journalOn = on; }
 bool JournalOn() { return journalOn; }
 
+namespace {
+
+// Whether this program holds the header lock of any open file.
+bool HoldsAnyHeaderLock() {
+  for (int n = 1; n <= TableHighWater(); ++n) {
+    const OpenFileEntry& e = TableEntry(n);
+    if (e.File && HoldsLock(*e.File, 0)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool StoppedStationsBeside(const DataFile& file) {
+  if (!journalOn || recovering || !file.Handle.IsOpen()) return false;
+  FolderJournal* j = AttachedJournalFor(ParentOf(file.Handle.hostPath()));
+  if (!j) return false;
+  uint8_t table[kTableBytes] = {};
+  if (!ReadJournal(j->File, 0, table, sizeof table)) return false;
+  for (int s = 0; s < kJournalSlots; ++s) {
+    if (s != j->Slot && table[s] == kClaimed && !j->File.ByteLockedByOther(s)) return true;
+  }
+  return false;
+}
+
 void RecoverStoppedStations(const DataFile& dataFile) {
-  if (!journalOn || !dataFile.Handle.IsOpen()) return;
+  if (!journalOn || recovering || !dataFile.Handle.IsOpen()) return;
   FolderJournal* j = AttachedJournalFor(ParentOf(dataFile.Handle.hostPath()));
-  if (!j) return;
+  if (!j || HoldsAnyHeaderLock()) return;
   uint8_t table[kTableBytes] = {};
   if (!ReadJournal(j->File, 0, table, sizeof table)) return;
+  recovering = true;
   for (int s = 0; s < kJournalSlots; ++s) {
     if (s == j->Slot || table[s] != kClaimed) continue;
     if (j->File.LockByte(s) != io::kOk) continue;  // its station runs
@@ -215,6 +248,7 @@ void RecoverStoppedStations(const DataFile& dataFile) {
     }
     j->File.UnlockByte(s);
   }
+  recovering = false;
 }
 
 int OtherStationsAttached(const DataFile& dataFile) {

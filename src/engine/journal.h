@@ -171,12 +171,19 @@ void SetJournal(bool on);
 bool JournalOn();
 // Before a record change in the data file's folder: recovers the slots of
 // stations that stopped (one read of the slot table and a lock test per
-// claimed slot).
+// claimed slot). Nothing while this program holds a header lock of another
+// file (a recovery's changes store headers and would let it go) or while a
+// recovery of its own is under way.
 void RecoverStoppedStations(const DataFile& dataFile);
 
 // How many other stations that run hold a slot of the journal of the data
 // file's folder (0 when none is attached here).
 int OtherStationsAttached(const DataFile& dataFile);
+
+// Whether the journal of the file's folder has a claimed slot whose
+// station no longer runs (a lock wait that ended asks: the lock's holder may
+// have stopped). One read and a lock test per claimed slot.
+bool StoppedStationsBeside(const DataFile& file);
 
 // Writes the record block of a change (pending) before its first write;
 // false when the data file's folder has no attached journal (the change

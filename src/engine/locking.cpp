@@ -7,6 +7,7 @@
 #include "engine/data_file.h"
 #include "engine/errors.h"
 #include "engine/host.h"
+#include "engine/journal.h"
 #include "engine/open_files.h"
 #include "engine/status.h"
 #include "platform/dos_dir.h"
@@ -103,9 +104,21 @@ bool HoldsLock(const DataFile& f, int32_t record) {
 void LockRecord(DataFile& f, int32_t record) {
   if (!LockApplies(f, record) || HoldsLock(f, record)) return;
   WaitBox box;
+  bool recovered = false;
   for (int poll = 0;; ++poll) {
     const platform::IoCode rc = f.Handle.LockByte(LockOffset(f, record));
-    if (rc == io::kOk) break;
+    if (rc == io::kOk) {
+      // A wait that ends may have ended because its station stopped in the
+      // middle of a change: what it left is put right (once, without this
+      // lock) before the lock is used.
+      if (poll > 0 && !recovered && StoppedStationsBeside(f)) {
+        recovered = true;
+        f.Handle.UnlockByte(LockOffset(f, record));
+        RecoverStoppedStations(f);
+        continue;
+      }
+      break;
+    }
     if (rc != io::kAccessDenied) {
       // Not another station's lock (a closed file, a negative number...).
       IoStatus = rc;

@@ -120,6 +120,38 @@ void PositionCurrent(MaintContext& c) {
   engine::FindKeyForRecord(*index, ref, key);
 }
 
+// Undoes an add whose key `refused` another station holds already: the keys
+// before it leave their indexes, the search record and the record are freed
+// (under the data file's header lock, as a removal frees them).
+void TakeBackAdd(MaintContext& c, int32_t number, int refused, std::span<const uint8_t> work,
+                 const std::vector<uint8_t>& search) {
+  for (int k = 1; k < refused; ++k) {
+    if (!KeyUsable(c, k)) continue;
+    std::string key = KeyValue(c, k, work);
+    int32_t ref = number;
+    engine::FindKeyForRecord(IndexOf(c, k), ref, key);
+    if (!engine::OpOk) continue;
+    ref = number;
+    key = KeyValue(c, k, work);
+    engine::DeleteKey(IndexOf(c, k), ref, key);
+  }
+  const bool searchInStep = c.SearchOpen && number < engine::FileLength(c.Search);
+  if (searchInStep) engine::LockRecord(c.Data, 0);
+  if (searchInStep) {
+    std::vector<uint8_t> now(search.size(), 0);
+    engine::ReadRecordForUpdate(c.Search, number, now.data());
+    if (engine::RecordLive && now == search) {
+      engine::DeleteRecordAs(c.Search, number, now.data());
+    } else {
+      engine::UnlockRecord(c.Search, number);
+    }
+  }
+  engine::DeleteRecordAs(c.Data, number, c.Record.data());
+  EndChange(c);
+  engine::UnlockRecord(c.Data, number);
+  engine::OpOk = false;
+}
+
 int32_t StoreNew(std::span<uint8_t> work, bool flush) {
   if (!CurrentContext || !CurrentContext->DataOpen) return 0;
   MaintContext& c = *CurrentContext;
@@ -163,6 +195,12 @@ int32_t StoreNew(std::span<uint8_t> work, bool flush) {
     if (!KeyUsable(c, k)) continue;
     std::string key = KeyValue(c, k, work);
     engine::AddKey(IndexOf(c, k), number, key);
+    if (!engine::OpOk) {
+      // Another station took this unique key since the form checked it:
+      // nothing of the add stays.
+      TakeBackAdd(c, number, k, work, s);
+      return 0;
+    }
     if (flush) engine::FlushFile(IndexOf(c, k));
     if (k == c.SearchOrder) c.LastKey = KeyValue(c, k, work);
     Step(ChangeStep::KeyWritten, k);
@@ -365,7 +403,12 @@ void TellRecordEvent(uint8_t mode, uint8_t key, std::span<const uint8_t> before,
 
 int32_t StoreNewRecord(std::span<uint8_t> work, bool flush) {
   const int32_t number = StoreNew(work, flush);
-  if (number <= 0) return 0;
+  if (number <= 0) {
+    if (CurrentContext && CurrentContext->DataOpen) {
+      ui::Prompt("Ismétlödö kulcs!"_cp, "");
+    }
+    return 0;
+  }
   PositionCurrent(*CurrentContext);
   TellRecordEvent(1, 'A', work, work);
   return number;

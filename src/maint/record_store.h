@@ -60,7 +60,10 @@ void TellRecordEvent(uint8_t mode, uint8_t key, std::span<const uint8_t> before,
 // key's index (LastKey := its key in the current order), search file; then
 // the current index is positioned on it and the host hears event 100 ("A",
 // mode 1). flush writes each file out after its change. Returns the new
-// record's number (RecordNo), or 0 when the data file is not open.
+// record's number (RecordNo), or 0 when the data file is not open, and 0
+// (OpOk false) when another station took one of its unique keys since the
+// form checked it: nothing of the add stays then, and "Ismétlödö kulcs!" is
+// shown (nothing in the quiet form).
 int32_t StoreNewRecord(std::span<uint8_t> work, bool flush);
 // The same without positioning and without the event.
 int32_t StoreNewRecordQuiet(std::span<uint8_t> work, bool flush);

@@ -111,6 +111,27 @@ TEST_F(ScreenTest, ACorrectionToAKeyTakenMeanwhileIsRefusedWhole) {
   EXPECT_TRUE(Heard.empty());
 }
 
+// Another station stored the same code after this station's form checked it:
+// the add is taken back whole, so no record is left without its key.
+TEST_F(ScreenTest, AnAddWhoseCodeAnotherStationTookMeanwhileLeavesNothing) {
+  Add("A1", "Anna");
+  MaintContext* other = Open("screen/VEVO VEVO VEVONEV");
+  CurrentContext = other;
+  Work theirs = Customer("C3", "Cecília");
+  ASSERT_GT(StoreNewRecordQuiet(theirs, false), 0);
+  CurrentContext = c;
+  Work mine = Customer("C3", "Csaba");
+  EXPECT_EQ(StoreNewRecordQuiet(mine, false), 0);
+  EXPECT_FALSE(engine::OpOk);
+  ExpectConsistent();
+  EXPECT_EQ(Codes(), (std::vector<std::string>{"A1", "C3"}));
+  // The screen's form of the add says why.
+  Work again = Customer("C3", "Csilla");
+  EXPECT_EQ(StoreNewRecord(again, false), 0);
+  EXPECT_TRUE(Told("Ismétlödö kulcs!"));
+  ExpectConsistent();
+}
+
 // The list showed the record before another station renamed it: the keys
 // taken out are those on disk, so no entry is left pointing at a free slot.
 TEST_F(ScreenTest, RemovingARecordCorrectedElsewhereTakesOutItsKeysAsOnDisk) {
