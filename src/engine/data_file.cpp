@@ -581,6 +581,59 @@ void AddRecord(DataFile& f, int32_t& record, const void* buf) {
   record = AllocateSlot(f, buf);
 }
 
+bool TakeSlot(DataFile& f, int32_t record, const void* buf) {
+  if (f.Mode == ModeReadOnly || record < 1) return false;
+  RefreshHeaderLocked(f);
+  const auto* rec = static_cast<const uint8_t*>(buf);
+  uint8_t* s = Scratch();
+  bool taken = false;
+  if (record == f.LiveSlots) {
+    // The next new slot: written before the header counts it.
+    ++f.LiveSlots;
+    IoStatus = WriteSlot(f, record, rec, false);
+    CheckIoStatus(f, record);
+    taken = true;
+  } else if (record < f.LiveSlots) {
+    // A free slot: unlinked from wherever it stands in the chain. The
+    // chain only changes under the header lock, which this program holds.
+    int32_t previous = -1;
+    int32_t at = f.FirstFree;
+    for (int32_t n = 0; at != -1 && n <= f.FreeCount && !taken; ++n) {
+      if (at < 1 || at >= f.LiveSlots) Damaged(f, at, io::kShortRead);
+      ReadWholeSlot(f, at, s);
+      if (RecordLive) Damaged(f, at, io::kShortRead);
+      const int32_t next = Get32(s);
+      if (at == record) {
+        if (previous == -1) {
+          f.FirstFree = next;
+        } else {
+          uint8_t link[4];
+          Put32(link, next);
+          IoStatus = f.Handle.Seek(SlotOffset(f, previous));
+          if (IoStatus == io::kOk) IoStatus = f.Handle.WriteLockedRange(link, sizeof link);
+          CheckIoStatus(f, previous);
+        }
+        f.FreeCount = Step(f.FreeCount, -1);
+        taken = true;
+      }
+      previous = at;
+      at = next;
+    }
+    if (taken) {
+      IoStatus = WriteSlot(f, record, rec, false);
+      CheckIoStatus(f, record);
+    }
+  }
+  if (!taken) {
+    UnlockRecord(f, 0);
+    return false;
+  }
+  f.SlotCount = f.LiveSlots;
+  RaiseChangeCount(f);
+  StoreHeader(f);
+  return true;
+}
+
 void AddRecordNoting(DataFile& f, int32_t& record, const void* buf,
                      const std::function<void(int32_t)>& chosen, bool keepHeaderLock) {
   if (f.Mode == ModeReadOnly) {

@@ -166,6 +166,13 @@ void StoreHeaderKeepLock(DataFile& f);
 // left locked. With contents (RecLen bytes) the slot gets them before the
 // header lock goes and is not locked: a new slot before the header counts
 // it in, a reused one once the header has taken it off the chain.
+// Adds the record at exactly slot `record` (a file whose slots follow
+// another file's, as a search file follows its data file): the free slot
+// is taken off the free chain wherever it stands in it, or the file grows
+// by it when it is the next new slot. False, and nothing changed, when the
+// slot is live or lies beyond the next new slot. Under the header lock.
+bool TakeSlot(DataFile& f, int32_t record, const void* buf);
+
 int32_t AllocateSlot(DataFile& f, const void* contents = nullptr,
                      const std::function<void(int32_t)>& chosen = {},
                      bool keepHeaderLock = false);

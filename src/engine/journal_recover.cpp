@@ -197,7 +197,8 @@ void PutSearchRecord(DataFile& search, int32_t record, const std::vector<uint8_t
     WriteRecord(search, record, image.data());
     return;
   }
-  // As an add stores it: the chain's head, which in step is this number.
+  // As an add stores it: at this number, off the free chain.
+  if (TakeSlot(search, record, image.data())) return;
   int32_t got = 0;
   AddRecord(search, got, image.data());
   if (got != record && record < FileLength(search)) {

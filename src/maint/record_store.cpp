@@ -178,14 +178,17 @@ int32_t StoreNew(std::span<uint8_t> work, bool flush) {
   engine::LockRecord(c.Data, number);
   Step(ChangeStep::DataWritten);
   if (c.SearchOpen) {
-    int32_t searchNo = 0;
-    engine::AddRecord(c.Search, searchNo, s.data());
-    // Out of step (the search file is made anew at the next open when its
-    // counts differ): the search record also goes to the data record's
-    // number, where a search looks for it.
-    if (searchNo != number && number < engine::FileLength(c.Search)) {
-      engine::LockRecord(c.Search, number);
-      engine::WriteRecord(c.Search, number, s.data());
+    // The search record goes to the data record's number, taken off the
+    // search file's free chain wherever it stands there. Only a search file
+    // out of step (made anew at the next open when its counts differ) gets
+    // it as an add, and also at the number, where a search looks for it.
+    if (!engine::TakeSlot(c.Search, number, s.data())) {
+      int32_t searchNo = 0;
+      engine::AddRecord(c.Search, searchNo, s.data());
+      if (searchNo != number && number < engine::FileLength(c.Search)) {
+        engine::LockRecord(c.Search, number);
+        engine::WriteRecord(c.Search, number, s.data());
+      }
     }
     engine::UnlockRecord(c.Data, 0);
     if (flush) engine::FlushFile(c.Search);

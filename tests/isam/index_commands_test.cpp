@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "engine/index_test_util.h"
+#include "engine/journal.h"
 
 namespace engine::testing {
 namespace {
@@ -61,6 +62,59 @@ TEST_F(IndexCommandsTest, LoadKeysAndCheck) {
   EXPECT_EQ(r.Out, "3 records added, 0 keys refused\n");
   r = Run({"keys", dup, "3", "--dup"});
   EXPECT_EQ(r.Out, "1\tABC\n2\tABC\n3\tABD\n");
+}
+
+// A station stopped after the data write of an add: check names the pending
+// change instead of the index fault it leaves, recover finishes the add,
+// and check then passes.
+TEST_F(IndexCommandsTest, CheckReportsAPendingJournalAndRecoverAppliesIt) {
+  const std::string dat = Host("J.DAT"), idx = Host("J.IDX");
+  ASSERT_EQ(Run({"load", dat, "20", idx, "4", "1", "4"}, "AAAA\nBBBB\n").Code, 0);
+  {
+    DataFile d;
+    OpenDataFile(d, "T:\\DATA\\J.DAT", 20);
+    ASSERT_TRUE(AttachJournal(d));
+    Bytes rec(20, ' ');
+    std::memcpy(rec.data(), "CCCC", 4);
+    ChangeEntry e;
+    e.Kind = 'A';
+    e.Station = "pc3 pid 4711";
+    e.DataName = "J.DAT";
+    e.RecLen = 20;
+    e.After = rec;
+    JournalKey k;
+    k.IndexName = "J.IDX";
+    k.KeyLength = 4;
+    k.HasAfter = true;
+    k.After = "CCCC";
+    e.Keys.push_back(k);
+    int32_t n = 0;
+    AddRecordNoting(d, n, rec.data(), [&](int32_t chosen) {
+      e.Record = chosen;
+      BeginRecordChange(d, e);
+    });
+    CloseDataFile(d);
+    // The station stops here: its slot stays claimed, its block pending.
+    const Bytes journal = ReadHost("JOURNAL.JNL");
+    ResetJournal();
+    WriteHost("JOURNAL.JNL", journal);
+  }
+  Result r = Run({"check", idx, "4", "--data", dat, "20"});
+  EXPECT_EQ(r.Code, 1);
+  EXPECT_NE(r.Out.find("pending change journal: station pc3 pid 4711 stopped during an add of "
+                       "record 3 of T:\\DATA\\J.DAT"),
+            std::string::npos)
+      << r.Out;
+  EXPECT_EQ(r.Out.find("has no key"), std::string::npos) << r.Out;
+  r = Run({"recover", root_ + "/DATA"});
+  EXPECT_EQ(r.Code, 0) << r.Err;
+  EXPECT_EQ(r.Out, "1 pending change of stopped stations applied\n");
+  r = Run({"check", idx, "4", "--data", dat, "20"});
+  EXPECT_EQ(r.Code, 0) << r.Out;
+  EXPECT_EQ(Run({"keys", idx, "4"}).Out, "1\tAAAA\n2\tBBBB\n3\tCCCC\n");
+  // Nothing is left to apply.
+  r = Run({"recover", root_ + "/DATA"});
+  EXPECT_EQ(r.Out, "0 pending changes of stopped stations applied\n");
 }
 
 TEST_F(IndexCommandsTest, CheckReportsFaults) {
