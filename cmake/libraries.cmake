@@ -18,6 +18,7 @@ set(VANTOR_PRIVATE_HEADERS
   text/oem_ansi_tables.inc      # the OEM/ANSI conversion tables of text/strings.cpp
   platform/syscall_count.h      # the system-call counters of the measurements
   engine/index_tree.h           # the index file's page walks, behind engine/index_file.h
+  engine/journal_internal.h     # what the change journal's two halves share
   engine/le32.h                 # the byte order of the engine's files
   lists/list_core.h             # the list screens' shared machinery
   maint/editor_parts.h          # the field editor's pieces
