@@ -360,7 +360,7 @@ std::string SlotFileProblem(const std::string& dos, long recLen) {
   }
   if (entry.Size < static_cast<uint64_t>(recLen) || entry.Size % recLen != 0) {
     return "size " + std::to_string(entry.Size) + " is not a whole number of slots of " +
-           std::to_string(recLen) + " bytes (wrong length?)";
+           std::to_string(recLen) + " bytes (wrong record length or key length?)";
   }
   return "";
 }
