@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -160,6 +161,9 @@ bool AttachJournalIn(const std::string& dos, const std::string& host) {
     j->Sequence = FreshSequence();
     attached.push_back(std::move(j));
   }
+  // A program that ends without stopping the engine lets its slots go too.
+  static const bool detachAtExit = (std::atexit([] { DetachJournals(); }), true);
+  (void)detachAtExit;
   FolderJournal& mine = j ? *j : *attached.back();
   const bool wasRecovering = recovering;
   recovering = true;

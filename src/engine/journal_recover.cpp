@@ -341,6 +341,27 @@ bool ReadPageBlock(platform::DosFile& file, int slot, BlockHead& head, PageUndo&
   return DecodePageUndo(body, undo, why);
 }
 
+// Whether the index named by a page block still carries the block's mark in
+// its header (otherwise the change it guarded was finished).
+bool IndexCarriesMark(const std::string& dosName, int slot, uint32_t sequence) {
+  platform::DosFile f;
+  if (platform::OpenFile(dosName, platform::Access::Read, platform::Share::DenyNone,
+                         platform::Disposition::OpenExisting, f) != io::kOk) {
+    return false;
+  }
+  uint8_t head[kTornMarkEnd] = {};
+  size_t got = 0;
+  const bool read = f.Seek(0) == io::kOk &&
+                    f.ReadLockedRange(head, sizeof head, &got) == io::kOk && got == sizeof head;
+  f.Close();
+  auto get32 = [&](int at) {
+    return uint32_t{head[at]} | uint32_t{head[at + 1]} << 8 | uint32_t{head[at + 2]} << 16 |
+           uint32_t{head[at + 3]} << 24;
+  };
+  return read && get32(kTornMarkAt) == static_cast<uint32_t>(slot + 1) &&
+         get32(kTornMarkAt + 4) == sequence;
+}
+
 void Note(std::vector<std::string>* problems, int slot, const std::string& what) {
   if (problems) problems->push_back("slot " + std::to_string(slot) + ": " + what);
 }
@@ -430,7 +451,8 @@ bool FindPendingBlocks(std::string_view folder, std::vector<PendingBlock>& out, 
       p.Kind = 'P';
       p.Problem = "its page block " + problem;
       out.push_back(p);
-    } else if (head.State == kStatePending) {
+    } else if (head.State == kStatePending &&
+               IndexCarriesMark(ResolveJournalName(undo.IndexName, dos), s, head.Sequence)) {
       p.Kind = 'P';
       p.Station = undo.Station;
       p.FileName = ResolveJournalName(undo.IndexName, dos);
