@@ -156,6 +156,11 @@ int ResetStuck(std::string_view maskArg, std::string_view part, std::string_view
                                           [](std::string_view s, bool endLine) {
                                             Print(std::string(s) + (endLine ? "\n" : ""));
                                           });
+  if (n < 0) {
+    std::fprintf(stderr, "isam: the files are open on %d other station(s); nothing was changed\n",
+                 -n);
+    return 1;
+  }
   if (n == 0) std::printf("no file matches %s\n", std::string(maskArg).c_str());
   return 0;
 }

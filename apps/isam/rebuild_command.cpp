@@ -48,6 +48,13 @@ int RebuildCommand(std::string_view commandUtf8) {
     platform::SetTerminal(std::move(previous));
   }
   const engine::RebuildState& s = engine::LastRebuild();
+  if (s.OtherStations > 0) {
+    std::fprintf(stderr,
+                 "isam: %s.dat or %s.idx is open on %d other station(s); nothing was changed\n",
+                 platform::Cp852ToUtf8(s.DataName).c_str(),
+                 platform::Cp852ToUtf8(s.IndexName).c_str(), s.OtherStations);
+    return 1;
+  }
   if (!s.Built) {
     std::fprintf(stderr, "isam: no index built (numbers out of range, or %s.dat missing)\n",
                  platform::Cp852ToUtf8(s.DataName).c_str());

@@ -44,6 +44,7 @@
 #include <vector>
 
 #include "data_main.h"
+#include "engine/alone.h"
 #include "engine/rebuild.h"
 #include "engine/status.h"
 #include "engine/toolkit_host.h"
@@ -319,6 +320,17 @@ int Rebuild(const std::string& openUtf8) {
            " keys: name the index file of each key after the data file (" +
            std::to_string(named) + " named); nothing was rebuilt");
     }
+  }
+  // The files are made anew without the change locks: no other station may
+  // have one open, and none may open one until the search file is made too.
+  engine::FilesAlone alone;
+  std::vector<std::string> files = {data + ".dat", data + ".LDX"};
+  for (int k = 1; k <= text::WordCount(indexes); ++k)
+    files.push_back(text::WordOf(indexes, k) + ".idx");
+  if (!alone.Claim(files)) {
+    Fail(Utf8(data) + ": the data file or its indexes are open on " +
+         std::to_string(alone.OtherStations()) +
+         " other station(s); nothing was rebuilt (ask them to leave the program first)");
   }
   // The progress and the engine's questions want the real terminal.
   auto real = platform::MakePosixTerminal();

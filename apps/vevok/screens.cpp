@@ -6,6 +6,7 @@
 
 #include "console/key_codes.h"
 #include "console/screen.h"
+#include "engine/alone.h"
 #include "engine/data_file.h"
 #include "files/file_browser.h"
 #include "files/folder_ops.h"
@@ -209,10 +210,17 @@ void Rebuild() {
   Redraw();
   maint::CurrentContext = nullptr;
   maint::CloseMaintContext(*reg);
-  const maint::IndexRebuildResult r = maint::RebuildIndexes(true, kParamName, kDataName, kIndexNames);
+  int others = 0;
+  const maint::IndexRebuildResult r =
+      maint::RebuildIndexes(true, kParamName, kDataName, kIndexNames, nullptr, &others);
   OpenOrStop();
   ApplyStartOrder();
   Redraw();
+  if (r == maint::IndexRebuildResult::NotAlone) {
+    Notice(engine::NotAloneMessage(others) + '\0' +
+           "Az indexek újraépítése csak akkor lehet, ha ott kilépnek a programból."_cp);
+    return;
+  }
   if (r != maint::IndexRebuildResult::Done) return;
   const std::vector<std::string> faults = CheckRegister(*reg);
   Notice(faults.empty() ? "Az indexek újraépítve és ellenőrizve."_cp

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <string>
 #include <thread>
+#include <vector>
 
+#include "engine/alone.h"
 #include "engine/data_file.h"
 #include "engine/errors.h"
 #include "engine/host.h"
@@ -326,7 +329,8 @@ int ResetStuckHeaders(std::string_view mask, std::string_view excludedPart,
   const size_t cut = mask.find_last_of("\\/:");
   const std::string folder(cut == std::string_view::npos ? "" : mask.substr(0, cut + 1));
 
-  int count = 0;
+  // The matching files first: they are held alone before any is touched.
+  std::vector<std::string> files;
   platform::DirSearch search;
   platform::DirEntry entry;
   for (platform::IoCode rc = platform::FindFirst(mask, platform::attr::kAny, search, entry);
@@ -336,11 +340,24 @@ int ResetStuckHeaders(std::string_view mask, std::string_view excludedPart,
     const std::string upper = text::UpperOem(entry.Name);
     if (names.find(upper) != std::string::npos) continue;
     if (!part.empty() && upper.find(part) != std::string::npos) continue;
+    files.push_back(entry.Name);
+  }
+  platform::FindClose(search);
+
+  std::vector<std::string> paths;
+  for (const std::string& name : files) paths.push_back(folder + name);
+  FilesAlone alone;
+  if (!alone.Claim(paths)) {
+    write(NotAloneMessage(alone.OtherStations()), true);
+    return -alone.OtherStations();
+  }
+  int count = 0;
+  for (const std::string& name : files) {
     ++count;
-    write(text::FormatNumber("#####", count) + ". " + entry.Name, false);
+    write(text::FormatNumber("#####", count) + ". " + name, false);
 
     platform::DosFile file;
-    if (platform::OpenFile(folder + entry.Name, platform::Access::ReadWrite,
+    if (platform::OpenFile(folder + name, platform::Access::ReadWrite,
                            platform::Share::DenyNone, platform::Disposition::OpenExisting,
                            file) == io::kOk) {
       uint8_t header[kHeaderSize];
@@ -358,7 +375,6 @@ int ResetStuckHeaders(std::string_view mask, std::string_view excludedPart,
     }
     write("", true);
   }
-  platform::FindClose(search);
   return count;
 }
 

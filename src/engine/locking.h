@@ -70,6 +70,9 @@ void RestoreLocking();
 // whose name is not in excludedNames and does not hold excludedPart, one
 // line per file: "    1. NAME" followed by " Tranzakció!" and/or " Lock!".
 // The lines go through out (nothing: the host's Write). Returns the number of files listed.
+// The files are held alone while they are changed (engine/alone.h): when
+// another station has one of them open, nothing is changed, the one line
+// NotAloneMessage(N) is written and the answer is -N.
 using LineWriter = std::function<void(std::string_view text, bool endLine)>;
 int ResetStuckHeaders(std::string_view mask, std::string_view excludedPart,
                       std::string_view excludedNames, const LineWriter& out = nullptr);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/alone.h"
 #include "engine/data_file.h"
 #include "engine/errors.h"
 #include "engine/external_sort.h"
@@ -281,8 +282,16 @@ void RebuildIndex(bool withWindow, std::string_view command) {
   }
   state.Added = state.Refused = 0;
   state.Built = false;
+  state.OtherStations = 0;
   state.ReadSeconds = state.SortSeconds = state.AddSeconds = state.CloseSeconds = 0;
   if (!TakeCommand(command)) return;
+  // The data file is rewritten without locks and the index made anew: no
+  // other station may have either open, before anything is touched.
+  FilesAlone alone;
+  if (!alone.Claim({state.DataName + ".dat", state.IndexName + ".idx"})) {
+    state.OtherStations = alone.OtherStations();
+    return;
+  }
 
   CurrentHost().OpenProgress(" " + state.DataName + " ", withWindow);
   auto removeWindow = [] { CurrentHost().CloseProgress(); };

@@ -52,6 +52,9 @@ struct RebuildState {
   int32_t Refused = 0;
   // True when the last run built an index to its end.
   bool Built = false;
+  // How many other opens kept the last run from having the data file and
+  // the index alone (0: it was not refused for that).
+  int OtherStations = 0;
   // Where the last run's time went, in seconds: reading the data file into
   // the sort, the sort itself, adding the sorted keys to the index (with
   // the error file), and closing the index.
@@ -71,7 +74,11 @@ const RebuildState& LastRebuild();
 // One word prints the usage line and nothing else. A command whose numbers
 // are out of range (record length outside 19..10000, D not 0 or 1, no key
 // part or more than five, a total key length outside 1..246) and a data file
-// that is missing or cannot be opened end the run without a word. An odd
+// that is missing or cannot be opened end the run without a word. So does a
+// data file or index that another station has open (engine/alone.h): the
+// run then touches nothing, and LastRebuild().OtherStations says how many
+// other opens there are. Other stations cannot open either file while the
+// run goes on. An odd
 // word after the last whole key part is ignored.
 void RebuildIndex(bool withWindow, std::string_view command);
 

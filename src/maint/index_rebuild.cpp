@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "engine/alone.h"
 #include "engine/rebuild.h"
 #include "maint/fields.h"
 #include "maint/param_file.h"
@@ -34,7 +35,9 @@ std::string IndexDescriptionLine(std::string_view dataName, std::string_view ind
 
 IndexRebuildResult RebuildIndexes(bool showProgress, std::string_view paramName,
                                   std::string_view dataName, std::string_view indexNames,
-                                  std::vector<engine::RebuildState>* runs) {
+                                  std::vector<engine::RebuildState>* runs,
+                                  int* otherStations) {
+  if (otherStations) *otherStations = 0;
   // The ".pr4" goes with the parameter file itself: a section named after
   // "/" is no part of its name.
   const std::string fileName(paramName.substr(0, paramName.find('/')));
@@ -52,6 +55,18 @@ IndexRebuildResult RebuildIndexes(bool showProgress, std::string_view paramName,
     ui::Prompt("Hiba a paraméter beolvasásban!"_cp + '\0' + std::string(paramName), "");
     result = IndexRebuildResult::BadSection;
   } else {
+    std::vector<std::string> files = {std::string(dataName) + ".dat",
+                                      std::string(dataName) + ".LDX"};
+    for (int k = 1; k <= text::WordCount(indexNames); ++k)
+      files.push_back(text::WordOf(indexNames, k) + ".idx");
+    engine::FilesAlone alone;
+    if (!alone.Claim(files)) {
+      if (otherStations) *otherStations = alone.OtherStations();
+      CloseMaintContext(*temporary);
+      OpenContextFiles = true;
+      CurrentContext = saved;
+      return IndexRebuildResult::NotAlone;
+    }
     CurrentContext = temporary.get();
     for (int k = 1; k <= temporary->KeyCount && k <= kMaxKeys; ++k) {
       if (temporary->Keys[static_cast<size_t>(k - 1)].Length <= 0) continue;

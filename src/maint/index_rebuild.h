@@ -15,6 +15,7 @@ enum class IndexRebuildResult {
   Done,        // every named index with a key length was handed to the rebuild
   NoPr4,       // the parameter name's ".pr4" file does not exist
   BadSection,  // the parameter section could not be read
+  NotAlone,    // another station has one of the files open: nothing was touched
 };
 
 // The engine's description line of key k (1-based) of the context: data
@@ -31,8 +32,13 @@ std::string IndexDescriptionLine(std::string_view dataName, std::string_view ind
 // nothing; a section that cannot be read shows "Hiba a paraméter
 // beolvasásban!" and the parameter name. CurrentContext is the same
 // afterwards. With runs, the engine's account of each rebuild is appended.
+// The data file, its search file and every named index are held alone for
+// the whole run (engine/alone.h); when another station has one of them open
+// nothing is rebuilt, the answer is NotAlone and otherStations (when given)
+// gets how many other opens there are.
 IndexRebuildResult RebuildIndexes(bool showProgress, std::string_view paramName,
                                   std::string_view dataName, std::string_view indexNames,
-                                  std::vector<engine::RebuildState>* runs = nullptr);
+                                  std::vector<engine::RebuildState>* runs = nullptr,
+                                  int* otherStations = nullptr);
 
 }  // namespace maint

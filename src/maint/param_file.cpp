@@ -133,9 +133,11 @@ void OpenFiles(MaintContext& c, std::string_view openString) {
   // are relied on (and before the search file's counts are compared).
   // While another station works, counts that differ may be its add or
   // removal under way: the search file is made anew only by a station
-  // that has the files alone.
+  // that has the files alone. The journal's slots count only stations that
+  // attached a journal; the open files' presence counts every other open.
   if (c.Data.Mode == engine::ModeShared) engine::AttachJournal(c.Data);
   if (c.SearchOpen && engine::OtherStationsAttached(c.Data) == 0 &&
+      c.Data.Handle.OtherOpens() == 0 && c.Search.Handle.OtherOpens() == 0 &&
       (engine::FileLength(c.Search) != engine::FileLength(c.Data) ||
                        engine::UsedRecords(c.Search) != engine::UsedRecords(c.Data))) {
     RebuildSearchFile(c, c.DataName);

@@ -3,10 +3,13 @@
 #include "platform/byte_lock.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <mutex>
+#include <vector>
 
 #include "platform/syscall_count.h"
 
@@ -24,6 +27,34 @@ constexpr int64_t kHasRead = 1;
 constexpr int64_t kHasWrite = 2;
 constexpr int64_t kDeniesRead = 3;
 constexpr int64_t kDeniesWrite = 4;
+// The presence slots: each open file takes the first slot no other open file
+// holds, so that the slots held by others count the other opens.
+constexpr int64_t kPresenceBase = 16;
+
+// The host files (device, inode) this process holds alone (HoldAlone): its
+// own further opens of them skip the share-mode test, since no other
+// process can have them open while the holder's deny markers stand. Each
+// entry names its process, so that a forked child is not taken for it.
+struct HeldFile {
+  pid_t Process;
+  dev_t Device;
+  ino_t Inode;
+  bool operator==(const HeldFile&) const = default;
+};
+std::mutex aloneMutex;
+std::vector<HeldFile> heldAlone;
+
+bool IsHeldAlone(int fd) {
+  std::lock_guard<std::mutex> guard(aloneMutex);
+  if (heldAlone.empty()) return false;
+  struct stat st = {};
+  syscall_count::Other();
+  if (fstat(fd, &st) != 0) return false;
+  const HeldFile id{getpid(), st.st_dev, st.st_ino};
+  for (const HeldFile& held : heldAlone)
+    if (held == id) return true;
+  return false;
+}
 
 struct flock MakeLock(short type, int64_t start, int64_t len) {
   struct flock fl = {};
@@ -102,7 +133,9 @@ IoCode ClaimShareMode(int fd, bool writable, Access access, Share share) {
   const bool gated = LockCall(fd, F_OFD_SETLKW, gate) == 0;
 
   IoCode rc = io::kOk;
-  if ((reads && MarkerHeld(fd, kDeniesRead)) || (writes && MarkerHeld(fd, kDeniesWrite)) ||
+  if (IsHeldAlone(fd)) {
+    // This process holds the file alone: only its own opens can be there.
+  } else if ((reads && MarkerHeld(fd, kDeniesRead)) || (writes && MarkerHeld(fd, kDeniesWrite)) ||
       (deniesWrite && MarkerHeld(fd, kHasWrite)) || (deniesRead && MarkerHeld(fd, kHasRead))) {
     rc = io::kAccessDenied;
   } else {
@@ -125,6 +158,16 @@ IoCode ClaimShareMode(int fd, bool writable, Access access, Share share) {
       }
     }
   }
+  if (rc == io::kOk) {
+    // The first slot nobody holds; with every slot taken the open goes on
+    // uncounted (the count then says "at least kPresenceSlots").
+    for (int slot = 0; slot < kPresenceSlots; ++slot) {
+      if (MarkerHeld(fd, kPresenceBase + slot)) continue;
+      struct flock fl = MakeLock(writable ? F_WRLCK : F_RDLCK, kShareMarkerBase + kPresenceBase + slot, 1);
+      LockCall(fd, F_OFD_SETLK, fl);
+      break;
+    }
+  }
   if (gated) {
     gate.l_type = F_UNLCK;
     LockCall(fd, F_OFD_SETLK, gate);
@@ -133,6 +176,30 @@ IoCode ClaimShareMode(int fd, bool writable, Access access, Share share) {
 }
 
 bool UsingOpenFileLocks() { return !noOfd.load(); }
+
+int OtherOpens(int fd) {
+  int count = 0;
+  for (int slot = 0; slot < kPresenceSlots; ++slot)
+    if (MarkerHeld(fd, kPresenceBase + slot)) ++count;
+  return count;
+}
+
+void HoldAlone(int fd, bool on) {
+  struct stat st = {};
+  syscall_count::Other();
+  if (fstat(fd, &st) != 0) return;
+  std::lock_guard<std::mutex> guard(aloneMutex);
+  const HeldFile id{getpid(), st.st_dev, st.st_ino};
+  if (on) {
+    heldAlone.push_back(id);
+  } else {
+    for (auto it = heldAlone.begin(); it != heldAlone.end(); ++it)
+      if (*it == id) {
+        heldAlone.erase(it);
+        break;
+      }
+  }
+}
 
 }  // namespace byte_lock
 
@@ -145,6 +212,12 @@ IoCode DosFile::LockByte(int64_t offset) {
   // violation, which the system takes as "access denied".
   if (errno == EAGAIN || errno == EACCES) return io::kAccessDenied;
   return IoCodeFromErrno(errno);
+}
+
+int DosFile::OtherOpens() const { return fd_ < 0 ? 0 : byte_lock::OtherOpens(fd_); }
+
+void DosFile::HoldAlone(bool on) {
+  if (fd_ >= 0) byte_lock::HoldAlone(fd_, on);
 }
 
 bool DosFile::ByteLockedByOther(int64_t offset) const {

@@ -33,6 +33,12 @@
 // taking one step between processes. The markers belong to the open file
 // and disappear when it is closed, or when its process ends in any way.
 //
+// Every open also takes one presence slot: a lock of the first of
+// kPresenceSlots further marker bytes that no other open file holds (under
+// the gate). The slots held by other open files count them (OtherOpens),
+// which tells a program that must have a file alone how many others still
+// use it.
+//
 // OFD locks are carried by network file systems that carry POSIX locks (NFS
 // through the lock manager or NFSv4 state, SMB with POSIX extensions), since
 // the kernel hands them to the file system like other POSIX locks. Where the
@@ -60,6 +66,9 @@ namespace platform {
 // data file reaches, inside every file system's lock range).
 inline constexpr int64_t kShareMarkerBase = int64_t{0x6000000000000000};
 
+// How many presence slots a file has.
+inline constexpr int kPresenceSlots = 256;
+
 namespace byte_lock {
 
 // Whether another open file holds a lock on [offset, offset + n) that keeps
@@ -71,6 +80,14 @@ bool RangeLockedByOther(int fd, int64_t offset, size_t n, bool forWrite);
 // (nothing is taken then). writable: the descriptor is open for writing on
 // the host.
 IoCode ClaimShareMode(int fd, bool writable, Access access, Share share);
+
+// How many other open files hold a presence slot of fd's file (0..256).
+int OtherOpens(int fd);
+
+// Marks fd's host file as held alone by this process (on) or no more (off):
+// while marked, this process's own further opens of the file skip the
+// share-mode test. The holder keeps others out by its own share mode.
+void HoldAlone(int fd, bool on);
 
 // For tests: whether the OFD commands are in use (false after a fallback).
 bool UsingOpenFileLocks();

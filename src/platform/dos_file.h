@@ -98,6 +98,15 @@ class DosFile {
   // (false for a file that is not open or a negative offset).
   bool ByteLockedByOther(int64_t offset) const;
 
+  // How many other open files (of this or any process, on any workstation
+  // sharing the file) have the file open (byte_lock.h); 0 when not open.
+  int OtherOpens() const;
+  // While on, this process's further opens of the same file pass its share
+  // mode: for a program that opened the file denying every other open and
+  // then works on it through other handles of its own. Put back to off
+  // before this file is closed.
+  void HoldAlone(bool on);
+
  private:
   friend IoCode OpenFile(DosName, Access, Share, Disposition, DosFile&);
   IoCode CheckOpen(bool reading, bool writing) const;
