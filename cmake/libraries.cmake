@@ -17,6 +17,7 @@ set(VANTOR_PRIVATE_HEADERS
   platform/name_fold.inc        # the case-folding table of the DOS names
   text/oem_ansi_tables.inc      # the OEM/ANSI conversion tables of text/strings.cpp
   platform/syscall_count.h      # the system-call counters of the measurements
+  engine/data_file_internal.h   # what the data file's two sources share
   engine/index_tree.h           # the index file's page walks, behind engine/index_file.h
   engine/journal_internal.h     # what the change journal's two halves share
   engine/le32.h                 # the byte order of the engine's files
