@@ -25,14 +25,20 @@ bool FilesAlone::Claim(const std::vector<std::string>& names) {
       continue;
     }
     if (rc != platform::io::kAccessDenied) continue;  // the work itself meets that
-    // Another open keeps this one out: count them through a plain open,
-    // which only another claim denies (then that claim is the one).
+    // Another open keeps this one out, or the host refuses the access
+    // (a read-only file): a plain open, which only another claim denies,
+    // counts the other opens.
     platform::DosFile probe;
     int count = 1;
-    if (platform::OpenFile(name, platform::Access::Read, platform::Share::DenyNone,
-                           platform::Disposition::OpenExisting, probe) == platform::io::kOk) {
-      count = std::max(1, probe.OtherOpens());
+    const platform::IoCode probed =
+        platform::OpenFile(name, platform::Access::Read, platform::Share::DenyNone,
+                           platform::Disposition::OpenExisting, probe);
+    if (probed == platform::io::kOk) {
+      count = probe.OtherOpens();
       probe.Close();
+      if (count == 0) continue;  // nobody else: the work meets the host's refusal itself
+    } else if (probed != platform::io::kAccessDenied) {
+      continue;
     }
     others_ = std::max(others_, count);
   }

@@ -1,9 +1,12 @@
 #include "files/drives.h"
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "console/key_codes.h"
 #include "console/screen.h"
+#include "engine/alone.h"
 #include "files/browser_row.h"
 #include "files/folder_ops.h"
 #include "lists/temp_folder.h"
@@ -86,6 +89,26 @@ bool WipeContents(const std::string& folder) {
     }
   }
   return true;
+}
+
+// Every file under the folder (a full DOS path ending in "\"), folders
+// searched depth first; links are listed, never followed.
+void CollectFiles(const std::string& folder, std::vector<std::string>& files) {
+  platform::DirSearch search;
+  platform::DirEntry e;
+  std::vector<std::string> folders;
+  for (platform::IoCode rc = platform::FindFirst(folder + "*.*", platform::attr::kAny, search, e);
+       rc == io::kOk; rc = platform::FindNext(search, e)) {
+    if (e.Name == "." || e.Name == ".." || (e.Attributes & platform::attr::kVolumeLabel)) continue;
+    const std::string path = folder + e.Name;
+    if ((e.Attributes & platform::attr::kDirectory) && !IsLink(path)) {
+      folders.push_back(path + "\\");
+    } else {
+      files.push_back(path);
+    }
+  }
+  platform::FindClose(search);
+  for (const std::string& sub : folders) CollectFiles(sub, files);
 }
 
 std::vector<std::string> DriveMenuItems(char first, bool other, char preselected, int& current) {
@@ -236,7 +259,8 @@ char ChooseOtherDrive(char startFlag, char preselected, std::string_view title) 
   return RunDriveMenu(items, std::string(title) + "egysége "_cp, current);
 }
 
-bool WipeFloppy(char letter) {
+bool WipeFloppy(char letter, int* otherStations) {
+  if (otherStations) *otherStations = 0;
   letter = Upper(letter);
   if ((letter != 'A' && letter != 'B') || !DrivePresent(letter) || !IsRemovableDrive(letter))
     return false;
@@ -244,6 +268,15 @@ bool WipeFloppy(char letter) {
   const std::string host = HostRootOf(letter);
   for (const auto& d : platform::DriveTable())
     if (d.Letter != letter && HostWithin(d.HostRoot, host)) return false;
+  // A data folder may be in use: its files are held alone before the first
+  // is deleted, and kept so until the last is gone.
+  std::vector<std::string> files;
+  CollectFiles(Root(letter), files);
+  engine::FilesAlone alone;
+  if (!alone.Claim(files)) {
+    if (otherStations) *otherStations = alone.OtherStations();
+    return false;
+  }
   return WipeContents(Root(letter));
 }
 

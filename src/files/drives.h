@@ -85,6 +85,9 @@ char ChooseOtherDrive(char startFlag, char preselected, std::string_view title);
 // otherwise false and nothing deleted. Symbolic links are deleted as links,
 // never followed. False when a file cannot be deleted or a folder removed
 // (what was deleted until then stays deleted); true when the drive is empty.
-bool WipeFloppy(char letter);
+// Its files are held alone first (engine/alone.h): while another station
+// has one of them open, false and nothing deleted, and otherStations (when
+// given) gets how many other opens there are.
+bool WipeFloppy(char letter, int* otherStations = nullptr);
 
 }  // namespace files

@@ -1,5 +1,8 @@
 #include "files/drives.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 
 #include "files/browser_row.h"
@@ -287,6 +290,42 @@ TEST_F(DrivesTest, WipeFloppy) {
   EXPECT_TRUE(HostExists("/fixed/f.txt"));
   Map({});
   EXPECT_FALSE(WipeFloppy('A'));
+}
+
+// A data folder on the floppy that another station works in: nothing is
+// deleted, and the stations are counted; once it left, the wipe runs.
+TEST_F(DrivesTest, WipeFloppyRefusesWhileAStationHasAFileOpen) {
+  MakeTree({"media/a/VEVO.DAT", "media/a/sub/VEVO.IDX", "media/a/x.txt"});
+  Map({{'A', "media/a", ""}});
+  int ready[2], release[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(release), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    platform::DosFile f;
+    if (platform::OpenFile("A:\\SUB\\VEVO.IDX", platform::Access::ReadWrite,
+                           platform::Share::DenyNone, platform::Disposition::OpenExisting, f))
+      _exit(1);
+    (void)!write(ready[1], "r", 1);
+    char c;
+    (void)!read(release[0], &c, 1);
+    _exit(0);
+  }
+  char c = 0;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  int others = -1;
+  EXPECT_FALSE(WipeFloppy('A', &others));
+  EXPECT_EQ(others, 1);
+  for (const char* kept : {"/media/a/VEVO.DAT", "/media/a/sub/VEVO.IDX", "/media/a/x.txt"})
+    EXPECT_TRUE(HostExists(kept)) << kept;
+  (void)!write(release[1], "x", 1);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  for (int fd : {ready[0], ready[1], release[0], release[1]}) close(fd);
+  EXPECT_TRUE(WipeFloppy('A', &others));
+  EXPECT_EQ(others, 0);
+  EXPECT_TRUE(fs::is_empty(H("/media/a")));
 }
 
 }  // namespace
