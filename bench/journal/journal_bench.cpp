@@ -268,7 +268,9 @@ int main(int argc, char** argv) {
   const Mode modes[3] = {Mode::Off, Mode::On, Mode::Durable};
   for (int m = 0; m < 3; ++m) {
     const int count = modes[m] == Mode::Durable ? durableN : n;
-    eng[m] = InChild([&] { return EngineRun(modes[m], count, work / ModeName(modes[m])); });
+    // Folder names without blanks: an open string's words are blank-separated.
+    const std::string name = "engine" + std::to_string(m);
+    eng[m] = InChild([&] { return EngineRun(modes[m], count, work / name); });
   }
   const Figures sqlOff = InChild([&] { return SqliteRun(false, n, work / "sqlite-off"); });
   const Figures sqlFull = InChild([&] { return SqliteRun(true, durableN, work / "sqlite-full"); });
