@@ -269,7 +269,9 @@ int OtherStationsAttached(const DataFile& dataFile) {
 }
 
 std::string StationName() {
-  std::string name = platform::HostName() + " pid " + std::to_string(platform::ProcessId());
+  // The host's name is asked once per process (every change writes it).
+  static const std::string host = platform::HostName();
+  std::string name = host + " pid " + std::to_string(platform::ProcessId());
   if (!settings::StationId().empty()) name += " station " + settings::StationId();
   return name;
 }
