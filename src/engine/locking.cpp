@@ -104,8 +104,12 @@ bool HoldsLock(const DataFile& f, int32_t record) {
   return std::find(f.HeldLocks.begin(), f.HeldLocks.end(), record) != f.HeldLocks.end();
 }
 
-void LockRecord(DataFile& f, int32_t record) {
-  if (!LockApplies(f, record) || HoldsLock(f, record)) return;
+namespace {
+
+// The wait of LockRecord. With escapable the header's wait shows the file's
+// box too, and Esc leaves the wait: false, nothing taken.
+bool WaitAndLock(DataFile& f, int32_t record, bool escapable) {
+  if (!LockApplies(f, record) || HoldsLock(f, record)) return true;
   WaitBox box;
   bool recovered = false;
   for (int poll = 0;; ++poll) {
@@ -126,13 +130,35 @@ void LockRecord(DataFile& f, int32_t record) {
       // Not another station's lock (a closed file, a negative number...).
       IoStatus = rc;
       CheckIoStatus(f, record);
-      return;
+      return false;
     }
-    if (record != 0) box.ShowRecordBusy(f.Name, record);
+    if (record != 0) {
+      box.ShowRecordBusy(f.Name, record);
+    } else if (escapable) {
+      box.ShowFileBusy(FileTakenLine(), NameWithoutFolder(f.Name));
+    }
+    if (escapable && EscPressed()) {
+      box.Remove(true);
+      return false;
+    }
     PausePoll(poll);
   }
   f.HeldLocks.push_back(record);
   box.Remove(true);
+  return true;
+}
+
+}  // namespace
+
+void LockRecord(DataFile& f, int32_t record) { WaitAndLock(f, record, false); }
+
+bool LockRecordUnlessEsc(DataFile& f, int32_t record) { return WaitAndLock(f, record, true); }
+
+bool WaitForHeaderUnlessEsc(DataFile& f) {
+  if (HoldsLock(f, 0) || !LockApplies(f, 0)) return true;
+  if (!LockRecordUnlessEsc(f, 0)) return false;
+  UnlockRecord(f, 0);
+  return true;
 }
 
 bool TryLockRecord(DataFile& f, int32_t record) {

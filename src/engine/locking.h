@@ -12,7 +12,10 @@
 // and still ends within a few milliseconds of the other station's release.
 // The waits for a record, a transaction or shared use show the host's box
 // (engine/host.h); a transaction or shared-use wait ends when the user
-// presses Esc.
+// presses Esc, and so does a record or header wait that a screen starts
+// before a change (LockRecordUnlessEsc, WaitForHeaderUnlessEsc). The waits
+// inside a change (the header of an add, an index page) go on to the end:
+// leaving them would leave the change half made.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +32,16 @@ bool LockApplies(const DataFile& f, int32_t record);
 bool HoldsLock(const DataFile& f, int32_t record);
 
 void LockRecord(DataFile& f, int32_t record);
+// LockRecord whose wait the user can leave with Esc: the record's wait shows
+// the record's box, the header's (0) the file's box ("A file-t foglalják!",
+// "Várjon,vagy Esc-el vissza"). False when left with Esc (nothing taken) or
+// when the lock cannot be had for another reason (IoStatus says which).
+bool LockRecordUnlessEsc(DataFile& f, int32_t record);
+// Waits, as LockRecordUnlessEsc, until no other station holds the header,
+// and lets it go again: a change that starts next takes it at once in the
+// usual case. True at once when this program holds it or locks do not
+// apply; false when the user left the wait with Esc.
+bool WaitForHeaderUnlessEsc(DataFile& f);
 // LockRecord without the wait: false when another station holds the lock.
 // True also where locks do not apply (nothing is taken then) and when this
 // program holds it already.

@@ -8,6 +8,7 @@
 
 #include "console/screen.h"
 #include "engine/data_file.h"
+#include "engine/locking.h"
 #include "engine/status.h"
 #include "lists/line_menu.h"
 #include "lists/record_list.h"
@@ -66,6 +67,14 @@ bool AskDelete(std::string_view question, MaintContext& c) {
   return lists::AskOnRow(question, "IN") == 1;
 }
 
+// Before a deletion: waits while another station's change holds the
+// header; left with Esc, nothing is deleted and the user is told so.
+bool HeaderFreeForDelete(MaintContext& c) {
+  if (engine::WaitForHeaderUnlessEsc(c.Data)) return true;
+  ui::Prompt("Foglalt a file! A törlés elmaradt."_cp, "");
+  return false;
+}
+
 }  // namespace
 
 void SelectContext(MaintContext& context) {
@@ -109,6 +118,7 @@ bool DeleteCurrent(std::span<uint8_t> work) {
   if (!CurrentContext || CurrentContext->RecordNo <= 0) return false;
   MaintContext& c = *CurrentContext;
   if (!AskDelete("Biztosan törölni akart? I/N : "_cp, c)) return false;
+  if (!HeaderFreeForDelete(c)) return false;
   const bool removed = RemoveRecord(work, true);
   ShowStatusLine();
   return removed;
@@ -123,6 +133,7 @@ bool DeleteAsked(std::span<uint8_t> work, bool ask) {
     ui::Prompt("Foglalt a rekord!"_cp, "");
     return false;
   }
+  if (!HeaderFreeForDelete(c)) return false;
   const bool removed = RemoveRecord(work, true);
   ShowStatusLine();
   return removed;

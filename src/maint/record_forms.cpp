@@ -209,6 +209,12 @@ uint8_t CorrectRecord(std::span<uint8_t> work, std::string_view legend, ui::KeyS
         ui::Prompt("Foglalt a rekord! Vár <I/N> ? "_cp, "IN") == 2) {
       return kEsc;
     }
+    // The wait for the other station can be left with Esc: nothing is
+    // corrected then.
+    if (!engine::LockRecordUnlessEsc(c.Data, number)) {
+      ui::Prompt("Foglalt a rekord! A javítás elmaradt."_cp, "");
+      return kEsc;
+    }
     engine::ReadRecordForUpdate(c.Data, number, c.Record.data());
   } else {
     engine::ReadRecord(c.Data, number, c.Record.data());
@@ -271,6 +277,13 @@ void EnterRecord(uint8_t& key, std::span<uint8_t> work, std::string_view legend,
     RunFieldForm(1, c.Fields, before, entry, accept, cancel, key, MaintFormHook);
   }
   if (!Accepts(accept, key)) return;
+  // Another station's change holds the header: the user may wait or leave
+  // with Esc, and then the record is not stored.
+  if (!engine::WaitForHeaderUnlessEsc(c.Data)) {
+    ui::Prompt("Foglalt a file! Az új rekord nem került be."_cp, "");
+    key = kEsc;
+    return;
+  }
   StoreNewRecord(entry, true);
   ShowStatusLine();
   std::copy_n(entry.begin(), std::min(entry.size(), work.size()), work.begin());

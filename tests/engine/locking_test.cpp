@@ -525,6 +525,54 @@ TEST_F(LockingTest, StoppedStationsHeaderWordsAreCleared) {
   EXPECT_EQ(listing, "    1. A.DAT\n");
 }
 
+// A record or header wait that a screen starts before a change: Esc leaves
+// it with nothing taken, and the box the user saw goes away; without Esc it
+// ends with the lock once the other station lets go.
+TEST_F(LockingTest, WaitsBeforeAChangeAreLeftWithEsc) {
+  MakeWith("VAR.DAT", 3);
+  DataFile mine, other;
+  OpenDataFile(mine, "VAR.DAT", kLen);
+  OpenDataFile(other, "VAR.DAT", kLen);  // as another station would
+  struct Case {
+    const char* Name;
+    int32_t Record;
+    std::function<bool()> Wait;
+    std::string_view BoxLine;
+  };
+  const Case cases[] = {
+      {"record", 2, [&] { return LockRecordUnlessEsc(mine, 2); }, "a rekord foglalt !"},
+      {"header", 0, [&] { return WaitForHeaderUnlessEsc(mine); }, "A file-t foglalják!"_cpv},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    LockRecord(other, c.Record);
+    bool boxShown = false;
+    HookPolls([&](int n) {
+      if (n == 3) {
+        boxShown = ScreenHolds(c.BoxLine);
+        PressKeys("\x1b");
+      }
+    });
+    EXPECT_FALSE(c.Wait());
+    EXPECT_TRUE(boxShown);
+    EXPECT_FALSE(ScreenHolds(c.BoxLine));
+    EXPECT_FALSE(HoldsLock(mine, c.Record));
+    // The other station lets go while this one waits: the wait ends.
+    HookPolls([&](int n) {
+      if (n == 3) UnlockRecord(other, c.Record);
+    });
+    EXPECT_TRUE(c.Wait());
+    // The record's wait keeps the lock; the header's lets it go again.
+    EXPECT_EQ(HoldsLock(mine, c.Record), c.Record != 0);
+    EXPECT_TRUE(TryLockRecord(other, c.Record) == (c.Record == 0));
+    UnlockRecord(mine, c.Record);
+    UnlockRecord(other, c.Record);
+    HookPolls([](int) {});
+  }
+  CloseDataFile(other);
+  CloseDataFile(mine);
+}
+
 TEST_F(LockingTest, PollPausesStayShort) {
   EXPECT_EQ(PollPauseMicros(0), 0);
   int most = 0;
