@@ -6,6 +6,7 @@
 #include "engine/errors.h"
 #include "engine/host.h"
 #include "engine/le32.h"
+#include "engine/lock_sharing.h"
 #include "engine/locking.h"
 #include "engine/open_files.h"
 #include "engine/status.h"
@@ -343,6 +344,12 @@ void OpenDataFile(DataFile& f, std::string_view name, int32_t recLen) {
                                 f.Handle);
   OpOk = IoStatus == io::kOk;
   if (!OpOk) return;
+  if (!LockSharingAccepted(f)) {
+    f.Handle.Close();
+    IoStatus = io::kAccessDenied;
+    OpOk = false;
+    return;
+  }
 
   // The record length must divide the size of the file under the caller's
   // name (a file found only through the locator is not checked).
@@ -365,6 +372,12 @@ void OpenDataFileExclusive(DataFile& f, std::string_view name, int32_t recLen) {
                                 platform::Disposition::OpenExisting, f.Handle);
   OpOk = IoStatus == io::kOk;
   if (!OpOk) return;
+  if (!LockSharingAccepted(f)) {
+    f.Handle.Close();
+    IoStatus = io::kAccessDenied;
+    OpOk = false;
+    return;
+  }
   FinishOpen(f, ModeExclusive, 0);
 }
 

@@ -3,6 +3,7 @@
 #include "engine/data_file.h"
 #include "engine/external_sort.h"
 #include "engine/journal.h"
+#include "engine/lock_sharing.h"
 #include "engine/open_files.h"
 #include "engine/rebuild.h"
 #include "settings/registry_settings.h"
@@ -79,6 +80,7 @@ void ResetEngine() {
   SetRebuildRefreshEvery(kDefaultRebuildRefreshEvery);
   ResetLastOpenAccess();
   ResetJournal();
+  ResetLockSharingCheck();
   StartEngine();
 }
 

@@ -81,6 +81,7 @@ std::vector<std::string> Fields(const std::string& line) {
 struct Mounted {
   std::string MountPoint;
   std::string Type;
+  std::string Options;  // the mount's options, a comma, the file system's own
 };
 
 std::vector<Mounted> MountTable() {
@@ -96,6 +97,7 @@ std::vector<Mounted> MountTable() {
     for (size_t i = 6; i + 1 < f.size(); ++i)
       if (f[i] == "-") {
         m.Type = f[i + 1];
+        m.Options = f[5] + (i + 3 < f.size() ? "," + f[i + 3] : "");
         break;
       }
     out.push_back(std::move(m));
@@ -250,6 +252,35 @@ bool OnVirtualFileSystem(std::string_view hostFolder) {
     default:
       return false;
   }
+}
+
+LocalLockMount LocksStayLocal(std::string_view hostFolder) {
+  const std::string folder = NormalFolder(std::string(hostFolder));
+  const Mounted* best = nullptr;
+  const std::vector<Mounted> table = MountTable();
+  for (const auto& m : table)
+    if (Within(folder, m.MountPoint) && (!best || m.MountPoint.size() >= best->MountPoint.size()))
+      best = &m;
+  LocalLockMount out;
+  if (!best) return out;
+  out.MountPoint = best->MountPoint;
+  out.Type = best->Type;
+  const bool nfs = best->Type == "nfs" || best->Type == "nfs4";
+  const bool smb = best->Type == "cifs" || best->Type == "smb3" || best->Type == "smbfs";
+  std::string_view rest = best->Options;
+  while (!rest.empty() && out.Option.empty()) {
+    const size_t comma = rest.find(',');
+    const std::string_view option = rest.substr(0, comma);
+    rest = comma == std::string_view::npos ? std::string_view{} : rest.substr(comma + 1);
+    if ((nfs && (option == "nolock" || option == "local_lock=all" ||
+                 option == "local_lock=posix")) ||
+        (smb && (option == "nobrl" || option == "locallease")))
+      out.Option = option;
+  }
+  // These FUSE file systems keep POSIX locks in the local kernel.
+  if (out.Option.empty() && best->Type.starts_with("fuse.") && IsNetworkFsType(best->Type))
+    out.Option = best->Type;
+  return out;
 }
 
 bool DosFolderOnVirtualFileSystem(DosName path) {

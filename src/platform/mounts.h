@@ -62,6 +62,19 @@ bool MountFolder(std::string_view hostFolder, int timeoutSeconds = 30);
 // binfmt_misc, fusectl, selinuxfs (also when it cannot be examined).
 bool OnVirtualFileSystem(std::string_view hostFolder);
 
+// The mount that holds a host folder (the deepest mount point above it in
+// the mount table) and, when its options keep byte locks local to this
+// machine so that stations on other machines do not see them, the option
+// that does: "nolock", "local_lock=all" or "local_lock=posix" of NFS,
+// "nobrl" or "locallease" of CIFS and SMB, or the type of a FUSE file system
+// that keeps POSIX locks in the local kernel ("fuse.sshfs", "fuse.rclone").
+struct LocalLockMount {
+  std::string MountPoint;  // empty: no mount holds the folder
+  std::string Type;
+  std::string Option;      // empty: locks reach the other machines
+};
+LocalLockMount LocksStayLocal(std::string_view hostFolder);
+
 // The same for a DOS path; false when it does not resolve to a folder.
 bool DosFolderOnVirtualFileSystem(DosName path);
 

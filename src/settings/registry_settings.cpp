@@ -157,5 +157,6 @@ int64_t ReadRebuildSortBudget() { return EngineNumber("RebuildSortBudget"); }
 int64_t ReadEnginePageCache() { return EngineNumber("PageCache"); }
 int64_t ReadEngineDurable() { return EngineNumber("Durable"); }
 int64_t ReadEngineJournal() { return EngineNumber("Journal"); }
+int64_t ReadRefuseLocalLocks() { return EngineNumber("RefuseLocalLocks"); }
 
 }  // namespace settings

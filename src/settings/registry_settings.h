@@ -89,5 +89,9 @@ int64_t ReadEngineDurable();
 // The "Journal" value of the engine (0 switches the change journal off; -1
 // when neither store holds it).
 int64_t ReadEngineJournal();
+// The "RefuseLocalLocks" value of the engine (1: data files in a folder on a
+// mount that keeps locks on one machine are not opened; -1 when neither
+// store holds it).
+int64_t ReadRefuseLocalLocks();
 
 }  // namespace settings
