@@ -18,6 +18,9 @@
 //       headers of the matching files by stations that stopped, listing each
 //       file. Names containing EXCLUDED_PART, or occurring in EXCLUDED_NAMES
 //       ("JOG.DAT;JEL.DAT"), are skipped (case ignored).
+//   isam locktest FOLDER [SECONDS]
+//       Run on two workstations at once over a shared folder: checks the
+//       locks and share modes between them (locktest_command.cpp).
 //
 // Paths are host paths (or DOS paths with a drive letter). Exit code 0 on
 // success, 1 with a message on standard error otherwise; a fatal engine
@@ -25,6 +28,7 @@
 // to standard error (its plain host); only a rebuild on a terminal takes the
 // terminal's full screen.
 #include "index_commands.h"
+#include "locktest_command.h"
 #include "rebuild_command.h"
 
 #include <cstdio>
@@ -172,6 +176,7 @@ constexpr char kUsage[] =
     "       isam load DATA RECLEN INDEX KEYLEN [--dup] POS LEN\n"
     "       isam rebuild \"Datafile Indexfile Rh D Kp Kh [Kp Kh]...\"\n"
     "       isam reset-stuck MASK [EXCLUDED_PART [EXCLUDED_NAMES]]\n"
+    "       isam locktest FOLDER [SECONDS]\n"
     "       isam recover FOLDER";
 
 constexpr char kHelp[] =
@@ -183,6 +188,7 @@ constexpr char kHelp[] =
     "  rebuild      rebuilds an index from its data file\n"
     "  reset-stuck  clears what stopped stations left in the files' headers\n"
     "  recover      finishes or undoes the changes stopped stations left pending\n"
+    "  locktest     run on two workstations at once: checks locks over a shared folder\n"
     "  --help       show this text and exit\n"
     "  --version    show the suite year and the build's version and exit\n"
     "Exit code 0 on success, 1 with a message on standard error. See isam(1).\n";
@@ -212,6 +218,10 @@ int main(int argc, char** argv) {
     if (rc == -1) Usage();
   } else if (command == "rebuild" && argc == 3) {
     rc = RebuildCommand(argv[2]);
+  } else if (command == "locktest" && (argc == 3 || argc == 4)) {
+    const int seconds = argc == 4 ? std::atoi(argv[3]) : 60;
+    if (seconds < 1) Usage();
+    rc = LockTestCommand(argv[2], seconds);
   } else if (command == "reset-stuck" && argc >= 3 && argc <= 5) {
     rc = ResetStuck(argv[2], argc > 3 ? argv[3] : "", argc > 4 ? argv[4] : "");
   } else {
