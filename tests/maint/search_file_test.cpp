@@ -93,6 +93,34 @@ TEST_F(SearchFileTest, AMissingSearchFileIsRebuiltWithFreeRecordsInPlace) {
   EXPECT_EQ(engine::UsedRecords(c->Search), engine::UsedRecords(c->Data));
 }
 
+// Another station that has the data file open without a journal of its own
+// (a tool, a program with the journal off) may be changing it: counts that
+// differ are then left alone, and the search file is made anew only once
+// the files are this station's alone.
+TEST_F(SearchFileTest, AShortSearchFileWaitsForTheFilesAlone) {
+  Fill(*OpenT());
+  CloseAll();
+  std::filesystem::resize_file(Host("ADAT.LDX"), 2 * 19);
+  engine::testing::Channel ch;
+  const pid_t pid = engine::testing::Station([&] {
+    engine::DataFile d;
+    engine::OpenDataFile(d, "ADAT.DAT", 30);
+    if (!engine::OpOk) return 1;
+    ch.TellParent('o');
+    ch.FromParent();
+    return 0;
+  });
+  ASSERT_EQ(ch.FromChild(), 'o');
+  OpenT();
+  CloseAll();
+  EXPECT_EQ(ReadHost("ADAT.LDX").size(), 2u * 19);
+  ch.TellChild('x');
+  ASSERT_EQ(engine::testing::WaitStation(pid), 0);
+  OpenT();
+  CloseAll();
+  EXPECT_EQ(ReadHost("ADAT.LDX").size(), 4u * 19);
+}
+
 TEST_F(SearchFileTest, AShortSearchFileIsRebuiltAndOneInStepIsKept) {
   Fill(*OpenT());
   CloseAll();
