@@ -1,7 +1,7 @@
 // The mount check of data folders (see lock_sharing.h).
 #include "engine/lock_sharing.h"
 
-#include <set>
+#include <map>
 
 #include "engine/host.h"
 #include "platform/mounts.h"
@@ -13,8 +13,14 @@ namespace engine {
 using namespace text::literals;
 
 namespace {
-// The host folders warned about in this process.
-std::set<std::string> warnedFolders;
+// The host folders looked at in this process: whether the mount keeps locks
+// local (the mount table is read once per folder), and whether the warning
+// was shown.
+struct FolderCheck {
+  bool LocksLocal = false;
+  bool Warned = false;
+};
+std::map<std::string, FolderCheck> checkedFolders;
 
 std::string FolderOf(const DataFile& f) {
   const std::string& path = f.Handle.hostPath();
@@ -35,17 +41,21 @@ std::string LockSharingWarning(const DataFile& f, bool refused) {
 }
 
 bool LockSharingAccepted(const DataFile& f) {
-  const bool refuse = settings::ReadRefuseLocalLocks() == 1;
   const std::string folder = FolderOf(f);
-  if (!refuse && warnedFolders.count(folder) != 0) return true;
+  auto [it, added] = checkedFolders.try_emplace(folder);
+  FolderCheck& check = it->second;
+  if (added) check.LocksLocal = !platform::LocksStayLocal(folder).Option.empty();
+  if (!check.LocksLocal) return true;
+  const bool refuse = settings::ReadRefuseLocalLocks() == 1;
+  if (!refuse && check.Warned) return true;
   const std::string warning = LockSharingWarning(f, refuse);
   if (warning.empty()) return true;
   CurrentHost().Notice(warning);
   if (refuse) return false;
-  warnedFolders.insert(folder);
+  check.Warned = true;
   return true;
 }
 
-void ResetLockSharingCheck() { warnedFolders.clear(); }
+void ResetLockSharingCheck() { checkedFolders.clear(); }
 
 }  // namespace engine

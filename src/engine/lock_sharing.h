@@ -14,8 +14,9 @@ namespace engine {
 // that holds it passes locks on.
 std::string LockSharingWarning(const DataFile& f, bool refused);
 
-// Called by the opens of data files: the first open in a folder on such a
-// mount shows the warning through the host once per folder. With the
+// Called by the opens of data files: the mount table is read at the first
+// open in a folder, and the first open in a folder on such a mount shows the
+// warning through the host (once per folder). With the
 // engine's "RefuseLocalLocks" setting at 1 the open is refused instead
 // (false, every time, the notice naming the option).
 bool LockSharingAccepted(const DataFile& f);

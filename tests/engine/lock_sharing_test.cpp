@@ -38,6 +38,7 @@ class LockSharingTest : public EngineTest {
                          << "30 21 0:40 / " << root_ << "/DATA rw - " << type << " srv:/konyv "
                          << options << "\n";
     platform::SetMountConfig({"", table, ""});
+    ResetLockSharingCheck();  // the mount table is read once per folder
   }
   void Refuse(uint32_t on) {
     platform::RegistryKey key;
@@ -63,7 +64,6 @@ TEST_F(LockSharingTest, FirstOpenInTheFolderWarnsOnce) {
                         Case{"fuse.sshfs", "rw,user_id=0", "\"fuse.sshfs\""},
                         Case{"nfs4", "rw,vers=4.2,local_lock=none", ""}}) {
     SCOPED_TRACE(c.Type);
-    ResetLockSharingCheck();
     MountDataAs(c.Type, c.Options);
     AnswerBoxes();
     DataFile a, b;
