@@ -53,8 +53,12 @@ chosen | iconv -f CP852 -t UTF-8 | grep -qxF 'browse W:\egy\ketto\cél.txt' || f
 wait_for "! shows '[KETTO]'" || fail "the browser's window stayed"
 
 # By mouse: a double click opens a folder and picks a file.
+# Two double clicks are kept apart by more than the double-click time, as a
+# person's are: a first press within it of the last release would make a
+# double click of its own.
 dclick() {
   local pos
+  sleep 0.3
   pos=$(find_text "$1")
   [ -n "$pos" ] || fail "'$1' is not on the screen"
   # shellcheck disable=SC2086
