@@ -357,7 +357,8 @@ void EndIndexGuard(IndexFile& ix) {
 }
 
 bool RepairTornIndex(IndexFile& ix) {
-  const int slot = ix.TornSlot - 1;
+  // A mark outside 1..64 (bytes another program left there) names no slot.
+  const int slot = ix.TornSlot >= 1 && ix.TornSlot <= kJournalSlots ? ix.TornSlot - 1 : -1;
   const uint32_t sequence = ix.TornSequence;
   const std::string host = ix.Handle.hostPath();
   const auto key = std::make_pair(host, sequence);
