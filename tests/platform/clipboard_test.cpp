@@ -133,6 +133,10 @@ TEST(SessionClipboard, RealXclipAndXselUnderXvfb) {
     // (xclip stays behind to serve the text: it must not hold the pipe open.)
     ShellOutput("printf 'from another program' | PATH=/usr/bin:/bin xclip -selection clipboard "
                 "-in >/dev/null 2>&1");
+    // The other program's copy is served by a process it left behind, which
+    // may take the selection a moment after the command returns on a loaded
+    // machine: it is read back independently first.
+    for (int i = 0; i < 100 && ShellOutput(readBack) != "from another program"; ++i) usleep(20000);
     EXPECT_EQ(clipboard->Get(), "from another program");
 
     ASSERT_TRUE(clipboard->Put(""));  // an empty text is a text too
