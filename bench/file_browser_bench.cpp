@@ -1,8 +1,11 @@
 // The file browser's list of a folder of 20,000 files: the time to read and
 // order the folder (FillFolderList), split into the directory search alone
-// and the rest. Opening such a folder must not keep the user waiting.
+// and the rest, against `ls -l` listing the same folder in the same run (its
+// whole process, output thrown away). Opening such a folder must not keep
+// the user waiting: the goal is at most twice the time of `ls -l`.
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -50,9 +53,17 @@ int main() {
   lists::RowList list;
   files::FillFolderList(list, {false, 63, "", "*"});
   const double fillMs = MsSince(t);
+  // ls -l as a user runs it; the best of three runs, in its favour.
+  double lsMs = 1e9;
+  for (int run = 0; run < 3; ++run) {
+    t = Clock::now();
+    if (std::system(("ls -l '" + root + "' > /dev/null").c_str()) != 0) return 1;
+    lsMs = std::min(lsMs, MsSince(t));
+  }
   std::printf("20,000 files: directory search %.0f ms (%d entries); FillFolderList %.0f ms "
-              "(%d rows)\n",
-              searchMs, n, fillMs, list.Count);
+              "(%d rows); ls -l %.0f ms\n",
+              searchMs, n, fillMs, list.Count, lsMs);
+  std::printf("FillFolderList / ls -l time: %.2f (goal at most 2)\n", fillMs / lsMs);
   lists::ReleaseRows(list);
   std::filesystem::remove_all(root);
   return 0;

@@ -267,6 +267,14 @@ bool PatternSearchListWith(std::string_view title, engine::DataFile& file,
       case ui::kBrowseAt:
         at = key;
         break;
+      case ui::kBrowseFirst:
+        at = NextHit(cache, from, hit);
+        break;
+      case ui::kBrowseLast:
+        // Backwards from the end of the file: the last hit, however many
+        // hits the list has not shown yet.
+        at = PreviousHit(cache, cache.Slots(), hit);
+        break;
       case ui::kBrowseSearch: {
         const std::string wanted = text::UpperOem(ui::SearchText);
         int32_t n = NextHit(cache, from, [&](std::span<const uint8_t> r, int32_t k) {

@@ -107,7 +107,8 @@ bool NextMatch(engine::DataFile& file, std::string_view pattern, int fieldPos, i
 
 // Scans the file for records matching the pattern and whose line is not
 // empty, and offers them in a pick list (lines of the line builder, the
-// title above them). No hit: "Nincs megfelelö!" and false. A chosen hit is
+// title above them). Home and End reach the first and the last hit of the
+// whole file, not only of the page shown. No hit: "Nincs megfelelö!" and false. A chosen hit is
 // read into record (RecLen bytes) and its number set; Esc gives false.
 bool PatternSearchList(std::string_view title, engine::DataFile& file,
                        const HitLineBuilder& lines, std::string_view pattern, int fieldPos,

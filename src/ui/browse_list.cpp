@@ -189,6 +189,32 @@ class Browse {
     FillPage(k);
   }
 
+  // Home (direction kBrowseFirst) and End (kBrowseLast): the first or the
+  // last entry of the source, with the page around it; the page's first or
+  // last line where the source does not reach its ends.
+  void ToEnd(int mode) {
+    int32_t k = 0;
+    bool stop = false;
+    Call(mode, k, stop);
+    const bool first = mode == kBrowseFirst;
+    if (k < 1) return Select(first ? 1 : static_cast<int>(Lines.size()));
+    for (size_t i = 0; i < Lines.size(); ++i) {
+      if (Lines[i].Key == k) return Select(static_cast<int>(i) + 1);
+    }
+    if (first) return PageFrom(k);
+    // The last entry ends the page; the entries before it fill it upwards.
+    std::vector<Line> found{Taken(k)};  // nearest first
+    while (static_cast<int>(found.size()) < Height()) {
+      Call(kBrowsePrevious, k, stop);
+      if (k >= 1) found.push_back(Taken(k));
+      if (stop || k == 0) break;
+    }
+    std::reverse(found.begin(), found.end());
+    Lines = std::move(found);
+    Selected = static_cast<int>(Lines.size());
+    DrawPage();
+  }
+
   // The incremental search for SearchText; false when the source finds no
   // entry for it.
   bool RunSearch() {
@@ -377,9 +403,9 @@ void BrowseList(int x1, int y1, int x2, int y2, std::string_view title, int fram
     } else if (k == keys::kPgUp) {
       b.PageUp();
     } else if (k == keys::kHome) {
-      b.Select(1);
+      b.ToEnd(kBrowseFirst);
     } else if (k == keys::kEnd) {
-      b.Select(static_cast<int>(b.Lines.size()));
+      b.ToEnd(kBrowseLast);
     } else if (k == keys::kLeft || k == keys::kRight) {
       ShowHalf = k == keys::kLeft ? '1' : '2';
       b.DrawPage();
@@ -433,6 +459,13 @@ void NumberedSource::operator()(std::string& text, int mode, int32_t& key, bool&
     case kBrowseAt:
       at_ = std::clamp(key, 0, count_ + 1);
       break;
+    case kBrowseFirst:
+    case kBrowseLast:
+      // The ends are not offered: the cursor stays where it is.
+      key = 0;
+      text.clear();
+      stop = true;
+      return;
     case kBrowseSearch: {
       const std::string wanted = text::UpperOem(SearchText);
       int32_t lo = 1, hi = count_ + 1;  // the first entry not below wanted is in lo..hi

@@ -24,6 +24,11 @@ enum BrowseMode : int {
   kBrowseAt = 3,        // place the cursor on the entry whose key is given
   kBrowseSearch = 4,    // place the cursor on the first entry that matches
                         // SearchText and give its key
+  // Optional: a source that can reach the ends of its entries places the
+  // cursor on the first (last) entry and gives its key; one that cannot
+  // gives key 0 and sets stop, and Home (End) then stays on the page.
+  kBrowseFirst = 5,
+  kBrowseLast = 6,
 };
 using BrowseSource = std::function<void(std::string& text, int mode, int32_t& key, bool& stop)>;
 // Asks the user for a search value; true and the found entry's key when
@@ -54,7 +59,8 @@ inline constexpr size_t kBrowseLineCapacity = 156;
 // "Nincs!" and key 0.
 //
 // Keys: Up, Down (scrolling at the page's ends), PgUp, PgDn, Home, End (the
-// page's first and last line), Left and Right (ShowHalf), K with a search
+// first and the last entry where the source reaches them, kBrowseFirst and
+// kBrowseLast; otherwise the page's first and last line), Left and Right (ShowHalf), K with a search
 // dialog, J while MarkingOn, F9, typed characters and Backspace (without a
 // search dialog), a click or double click on a line. A line whose text holds
 // the byte 1 is drawn in the attribute of the byte before it.
@@ -65,7 +71,8 @@ void BrowseList(int x1, int y1, int x2, int y2, std::string_view title, int fram
 // A data source over entries numbered 1..count, whose texts textOf gives in
 // ascending order of their upper-cased (UpperOem) form; an entry's key is
 // its number. The search places the cursor on the first entry not below
-// SearchText (in the same order). Counts its calls.
+// SearchText (in the same order). It does not offer its ends (Home and End
+// stay on the page). Counts its calls.
 class NumberedSource {
  public:
   NumberedSource(int32_t count, std::function<std::string(int32_t)> textOf)

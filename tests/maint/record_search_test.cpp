@@ -252,6 +252,42 @@ TEST_F(SearchTest, StepsThroughHitsReachTheFirstAndTheLastRecord) {
   }
 }
 
+// Home and End of the pick list of hits reach the first and the last hit of
+// the file, also when the hits fill many pages of the list.
+TEST_F(SearchTest, HomeAndEndOfThePickListReachTheEndsOfTheHits) {
+  std::string lines;
+  for (int i = 1; i <= 60; ++i) {
+    // Records 1, 2, 59 and 60 do not match; every hit shows its own name.
+    const bool hit = i > 2 && i < 59;
+    lines += Line("N" + std::to_string(100 + i), hit ? "KECSKEMET" : "PECS", "00000");
+  }
+  MaintContext* c = Load(lines);
+  const auto name = [](std::span<const uint8_t> r, int32_t) {
+    return std::string(reinterpret_cast<const char*>(r.data()), 10);
+  };
+  const struct {
+    const char* What;
+    std::vector<uint8_t> Keys;
+    int32_t Chosen;
+  } cases[] = {
+      {"End", {k::kEnd, k::kEnter}, 58},
+      {"End, then Up", {k::kEnd, k::kUp, k::kEnter}, 57},
+      {"End twice", {k::kEnd, k::kEnd, k::kEnter}, 58},
+      {"down two pages, then Home", {k::kPgDn, k::kPgDn, k::kHome, k::kEnter}, 3},
+      {"End, then Home", {k::kEnd, k::kHome, k::kEnter}, 3},
+  };
+  for (const auto& t : cases) {
+    SCOPED_TRACE(t.What);
+    for (uint8_t key : t.Keys) Keys({key});
+    std::vector<uint8_t> record;
+    int32_t n = 0;
+    ASSERT_TRUE(PatternSearchList("Hits", c->Data, name, "kecs", 11, 20, record, n));
+    EXPECT_EQ(n, t.Chosen);
+    EXPECT_EQ(std::string(record.begin(), record.begin() + 4), "N" + std::to_string(100 + t.Chosen));
+  }
+  EXPECT_FALSE(guard->Reported);
+}
+
 // Many records over several blocks: the scan's hits equal a plain scan of
 // the data file's bytes, also while another open file holds a record lock.
 TEST_F(SearchTest, PatternHitsEqualABruteForceScan) {
