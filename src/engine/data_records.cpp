@@ -250,7 +250,11 @@ void ReadRecordForUpdate(DataFile& f, int32_t record, void* out) {
   // Where this program's lock does not guard the slot, the read waits while
   // another station holds the record (until that station writes it).
   if (!LockApplies(f, record)) {
-    for (int poll = 0; HeldByOther(f, record); ++poll) PausePoll(poll);
+    LockWaitTimer timer;
+    for (int poll = 0; HeldByOther(f, record); ++poll) {
+      timer.Paused();
+      PausePoll(poll);
+    }
   }
   ReadWholeSlot(f, record, buf);
   if (!RecordLive) UnlockRecord(f, record);

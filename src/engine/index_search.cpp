@@ -308,8 +308,10 @@ void Searching(IndexFile& ix, int32_t& ref, std::string& key, Work work, int dir
     // While another station holds the header lock it is changing the
     // tree: its change is waited for.
     bool changing = false;
+    LockWaitTimer timer;
     for (int poll = 0; !holding && RecordLockedByOther(ix, 0); ++poll) {
       changing = true;
+      timer.Paused();
       PausePoll(poll);
     }
     if (++failed >= kTriesBeforeHeaderLock && !holding) holding = HoldHeaderForSearch(ix);

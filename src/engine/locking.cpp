@@ -84,6 +84,24 @@ int PollPauseMicros(int poll) {
   return std::min(100 << shift, 2000);
 }
 
+void (*LockWaitHook)(double seconds) = nullptr;
+
+namespace {
+int64_t SteadyNanos() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+}  // namespace
+
+void LockWaitTimer::Paused() {
+  if (startNanos_ < 0 && LockWaitHook) startNanos_ = SteadyNanos();
+}
+
+LockWaitTimer::~LockWaitTimer() {
+  if (startNanos_ >= 0 && LockWaitHook) LockWaitHook((SteadyNanos() - startNanos_) * 1e-9);
+}
+
 void PausePoll(int poll) {
   CurrentHost().WaitPolled();
   const int us = PollPauseMicros(poll);
@@ -111,6 +129,7 @@ namespace {
 bool WaitAndLock(DataFile& f, int32_t record, bool escapable) {
   if (!LockApplies(f, record) || HoldsLock(f, record)) return true;
   WaitBox box;
+  LockWaitTimer timer;
   bool recovered = false;
   for (int poll = 0;; ++poll) {
     const platform::IoCode rc = f.Handle.LockByte(LockOffset(f, record));
@@ -141,6 +160,7 @@ bool WaitAndLock(DataFile& f, int32_t record, bool escapable) {
       box.Remove(true);
       return false;
     }
+    timer.Paused();
     PausePoll(poll);
   }
   f.HeldLocks.push_back(record);
@@ -174,10 +194,12 @@ void UnlockRecord(DataFile& f, int32_t record) {
 
 bool HoldHeaderForSearch(DataFile& f) {
   if (HoldsLock(f, 0) || CurrentOpenMode == ModeDenyWrite) return false;
+  LockWaitTimer timer;
   for (int poll = 0;; ++poll) {
     const platform::IoCode rc = f.Handle.LockByte(LockOffset(f, 0));
     if (rc == io::kOk) break;
     if (rc != io::kAccessDenied) return false;
+    timer.Paused();
     PausePoll(poll);
   }
   f.HeldLocks.push_back(0);

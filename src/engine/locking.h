@@ -95,4 +95,25 @@ int PollPauseMicros(int poll);
 // Waits that pause (tells the host's WaitPolled first).
 void PausePoll(int poll);
 
+// Told the length of every wait for a record or header lock that another
+// station held (seconds, from the first pause of the wait to its end, taken
+// or left with Esc): the record and header waits above and a search's wait
+// for an index header. Null at start-up (ResetEngine puts it back); a
+// measurement of several stations installs it.
+extern void (*LockWaitHook)(double seconds);
+
+// Times one wait for LockWaitHook: Paused() before each pause of the wait;
+// the wait's length is told when the timer goes out of scope, if it paused.
+class LockWaitTimer {
+ public:
+  LockWaitTimer() = default;
+  LockWaitTimer(const LockWaitTimer&) = delete;
+  LockWaitTimer& operator=(const LockWaitTimer&) = delete;
+  ~LockWaitTimer();
+  void Paused();
+
+ private:
+  int64_t startNanos_ = -1;  // steady clock at the first pause; -1 before it
+};
+
 }  // namespace engine

@@ -4,6 +4,7 @@
 #include "engine/external_sort.h"
 #include "engine/journal.h"
 #include "engine/lock_sharing.h"
+#include "engine/locking.h"
 #include "engine/open_files.h"
 #include "engine/rebuild.h"
 #include "settings/registry_settings.h"
@@ -81,6 +82,7 @@ void ResetEngine() {
   ResetLastOpenAccess();
   ResetJournal();
   ResetLockSharingCheck();
+  LockWaitHook = nullptr;
   StartEngine();
 }
 

@@ -191,6 +191,47 @@ TEST_F(LockingTest, ReadForUpdateWaitsWithTheBoxUntilTheOtherWrites) {
   CloseDataFile(f);
 }
 
+// The wait hook hears each wait for a lock another station held once, with
+// the wait's length, and hears nothing of a lock taken at once.
+TEST_F(LockingTest, LockWaitHookHearsEachWaitOnce) {
+  MakeWith("MERT.DAT", 3);
+  static std::vector<double> heard;
+  heard.clear();
+  LockWaitHook = [](double seconds) { heard.push_back(seconds); };
+  Channel ch;
+  constexpr int kHoldMs = 150;
+  const pid_t pid = Station([&] {
+    DataFile f;
+    OpenDataFile(f, "MERT.DAT", kLen);
+    LockRecord(f, 2);
+    ch.TellParent('h');
+    ch.FromParent();
+    std::this_thread::sleep_for(std::chrono::milliseconds(kHoldMs));
+    UnlockRecord(f, 2);
+    return 0;
+  });
+  ASSERT_EQ(ch.FromChild(), 'h');
+  DataFile f;
+  OpenDataFile(f, "MERT.DAT", kLen);
+  LockRecord(f, 1);  // free: no wait
+  UnlockRecord(f, 1);
+  EXPECT_TRUE(heard.empty());
+  HookPolls([&](int n) {
+    if (n == 1) ch.TellChild('g');
+  });
+  const auto start = std::chrono::steady_clock::now();
+  LockRecord(f, 2);
+  const double wall =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  UnlockRecord(f, 2);
+  EXPECT_EQ(WaitStation(pid), 0);
+  ASSERT_EQ(heard.size(), 1u);
+  EXPECT_GE(heard[0], kHoldMs * 0.9e-3);
+  EXPECT_LE(heard[0], wall);
+  CloseDataFile(f);
+  LockWaitHook = nullptr;
+}
+
 // With locking off no lock is taken, yet a read for update still waits
 // while another station holds the record, and then reads what it wrote.
 TEST_F(LockingTest, ReadForUpdateWithoutLockingWaitsForTheHolder) {
