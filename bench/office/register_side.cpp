@@ -1,0 +1,330 @@
+// The register's side of the office: vevok's customer file (data file,
+// indexes of code, name and town + name, search file of name and town)
+// changed and read through the maintenance layer, the list through the list
+// layer, as a station of the suite does.
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <utility>
+
+#include "console/key_codes.h"
+#include "console/keyboard.h"
+#include "data_commands.h"
+#include "engine/data_file.h"
+#include "engine/host.h"
+#include "engine/index_file.h"
+#include "engine/locking.h"
+#include "engine/status.h"
+#include "maint/field_storage.h"
+#include "maint/fields.h"
+#include "maint/maint_screen.h"
+#include "maint/param_file.h"
+#include "maint/record_scan.h"
+#include "maint/record_store.h"
+#include "office_sides.h"
+#include "platform/cp852.h"
+#include "platform/dos_path.h"
+#include "platform/screen.h"
+#include "platform/terminal.h"
+#include "register.h"
+#include "sample.h"
+#include "settings/registry_settings.h"
+#include "settings/settings_files.h"
+#include "text/strings.h"
+#include "ui/events.h"
+#include "ui/window.h"
+
+namespace office {
+
+namespace {
+
+namespace keys = console::keys;
+
+std::string Dos(const std::filesystem::path& host) {
+  std::string dos;
+  if (!platform::DosPathOfHost(host.lexically_normal().string(), dos)) {
+    Fail("no drive holds " + host.string());
+  }
+  return dos;
+}
+
+// A screen that waits for a key nobody typed would stop the station for good.
+void NoWaitingForKeys() {
+  std::string screen;
+  for (int row = 1; row <= platform::kScreenRows; ++row) {
+    std::string line;
+    for (int column = 1; column <= platform::kScreenColumns; ++column) {
+      line += static_cast<char>(platform::CellChar(platform::CellAt(row, column)));
+    }
+    screen += "\n  " + platform::Cp852ToUtf8(text::TrimRight(line));
+  }
+  Fail("a screen waited for a key:" + screen);
+}
+
+// The engine as a station with a screen nobody looks at: a headless terminal,
+// the toolkit, the plain host (notices to standard error). The data folder
+// becomes the current folder; the parameter file lies beside the program.
+void StartStation(const std::filesystem::path& folder) {
+  if (chdir(folder.c_str()) != 0) Fail("cannot enter " + folder.string());
+  platform::ResetDosNamespace();
+  auto terminal = std::make_unique<platform::HeadlessTerminal>();
+  platform::SetTerminal(std::move(terminal));
+  platform::CurrentTerminal().Start();
+  platform::ScreenStart();
+  ui::StartToolkit();
+  ui::StartEvents();
+  ui::BeforeWaitHook = NoWaitingForKeys;
+  engine::SetHost(nullptr);
+  settings::StartRegistrySettings();
+  engine::StartEngine();
+  settings::SetDataSearchPath(Dos(std::filesystem::canonical("/proc/self/exe").parent_path()));
+}
+
+const maint::FieldDef& FieldOf(const maint::MaintContext& c, const char* name) {
+  const maint::FieldDef* f = vevok::FieldNamed(c, name);
+  if (!f) Fail(std::string("the register has no field ") + name);
+  return *f;
+}
+
+std::string Text(const maint::MaintContext& c, const char* name, std::span<const uint8_t> work) {
+  return text::TrimRight(maint::FieldEditText(FieldOf(c, name), work));
+}
+
+void Put(const maint::MaintContext& c, const char* name, std::span<uint8_t> work,
+         const std::string& value) {
+  const maint::FieldDef& f = FieldOf(c, name);
+  if (!maint::StoreEditText(f, f.Upper ? text::UpperOem(value) : value, work)) {
+    Fail(std::string("the field ") + name + " refused its value");
+  }
+}
+
+std::string CodeText(int32_t code) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%07d", static_cast<int>(code));
+  return buf;
+}
+
+int64_t CentsOf(const maint::MaintContext& c, std::span<const uint8_t> work) {
+  const maint::FieldDef& f = FieldOf(c, "EGYENLEG");
+  return std::llround(static_cast<double>(maint::GetExtended(work.data() + f.WorkPos - 1) * 100));
+}
+
+void PutCents(const maint::MaintContext& c, std::span<uint8_t> work, int64_t cents) {
+  const maint::FieldDef& f = FieldOf(c, "EGYENLEG");
+  maint::PutExtended(work.data() + f.WorkPos - 1, static_cast<long double>(cents) / 100);
+}
+
+std::vector<float>* heardWaits = nullptr;
+void HearWait(double seconds) {
+  if (heardWaits) heardWaits->push_back(static_cast<float>(seconds));
+}
+
+class RegisterStation : public Backend {
+ public:
+  explicit RegisterStation(std::filesystem::path folder) : folder_(std::move(folder)) {}
+
+  void Open() override {
+    StartStation(folder_);
+    context_ = std::make_unique<maint::MaintContext>();
+    if (!vevok::OpenRegister(*context_)) Fail("the register does not open");
+    c().Event = nullptr;  // a station without forms
+    maint::ShowMaintScreen(c());
+    work_.assign(static_cast<size_t>(c().WorkLen), 0);
+    heardWaits = &waits_;
+    engine::LockWaitHook = HearWait;
+  }
+
+  void Close() override {
+    engine::LockWaitHook = nullptr;
+    maint::HideMaintScreen();
+    maint::CurrentContext = nullptr;
+    maint::CloseMaintContext(c());
+    engine::StopEngine();
+  }
+
+  void ListPages(int order, int32_t code) override {
+    const int32_t number = Find(code);
+    if (number == 0) Fail("customer " + std::to_string(code) + " was not found for the list");
+    c().SearchOrder = static_cast<int16_t>(order);
+    c().RecordNo = number;
+    c().LastKey = maint::KeyValue(c(), order, work_);
+    console::PendingKeyText = {static_cast<char>(keys::kPgDn), static_cast<char>(keys::kPgUp),
+                               static_cast<char>(keys::kEsc)};
+    ui::KeySet end;
+    end.set(keys::kEsc);
+    if (maint::ShowList(work_, "", end, nullptr, nullptr) != keys::kEsc) {
+      Fail("the list did not end with Esc");
+    }
+    if (!console::PendingKeyText.empty()) Fail("the list left keys unread");
+  }
+
+  bool LookUpCode(int32_t code) override {
+    const int32_t number = Find(code);
+    return number != 0 && Text(c(), "KOD", work_) == CodeText(code);
+  }
+
+  void LookUpName(const std::string& prefix) override {
+    int32_t ref = 0;
+    std::string key = engine::NormaliseKey(prefix);
+    engine::SearchKey(c().Indexes[1], ref, key);
+    if (engine::OpOk) maint::ReadCurrent(ref, work_);
+  }
+
+  int Search(const std::string& pattern, bool towns) override {
+    const maint::FieldDef& f = FieldOf(c(), towns ? "VAROS" : "NEV");
+    std::vector<uint8_t> record;
+    int32_t number = 0;
+    int hits = 0;
+    for (bool found = maint::FirstMatch(c().Search, pattern, f.SearchPos, f.Width, record, number);
+         found && hits < 10;
+         found = maint::NextMatch(c().Search, pattern, f.SearchPos, f.Width, record, number)) {
+      ++hits;
+    }
+    return hits;
+  }
+
+  void Post(int32_t code, int64_t cents) override {
+    const std::vector<uint8_t> old = ReadForUpdate(code);
+    PutCents(c(), work_, CentsOf(c(), work_) + cents);
+    if (!maint::UpdateRecordQuiet(old, work_, false)) {
+      Fail("the posting to customer " + std::to_string(code) + " was refused");
+    }
+  }
+
+  void Correct(int32_t code, int32_t newCode, std::string& name, std::string& town) override {
+    const std::vector<uint8_t> old = ReadForUpdate(code);
+    Put(c(), "NEV", work_, name);
+    Put(c(), "VAROS", work_, town);
+    Put(c(), "KOD", work_, CodeText(newCode));
+    name = Text(c(), "NEV", work_);
+    town = Text(c(), "VAROS", work_);
+    if (!maint::UpdateRecordQuiet(old, work_, false)) {
+      Fail("the correction of customer " + std::to_string(code) + " was refused");
+    }
+  }
+
+  void Add(int32_t code, std::string& name, std::string& town) override {
+    vevok::SampleCustomer customer = maker_.Next(code);
+    customer.Name = name;
+    customer.Town = town;
+    customer.BalanceCents = 0;
+    vevok::FillWork(c(), customer, work_);
+    name = Text(c(), "NEV", work_);
+    town = Text(c(), "VAROS", work_);
+    if (maint::StoreNewRecordQuiet(work_, false) <= 0) {
+      Fail("the add of customer " + std::to_string(code) + " was refused");
+    }
+  }
+
+  void Remove(int32_t code) override {
+    ReadForUpdate(code);
+    engine::UnlockRecord(c().Data, c().RecordNo);
+    if (!maint::RemoveRecordQuiet(work_, false)) {
+      Fail("the removal of customer " + std::to_string(code) + " was refused");
+    }
+  }
+
+  std::vector<float> TakeWaits() override { return std::exchange(waits_, {}); }
+
+ private:
+  maint::MaintContext& c() { return *context_; }
+
+  // The record of the customer read into the work record (0: none).
+  int32_t Find(int32_t code) {
+    int32_t ref = 0;
+    std::string key = CodeText(code);
+    engine::FindKey(c().Indexes[0], ref, key);
+    if (!engine::OpOk || !maint::ReadCurrent(ref, work_)) return 0;
+    return ref;
+  }
+
+  // The customer's record read under its lock into the work record (the
+  // station waits while another holds it); returns its image before the change.
+  std::vector<uint8_t> ReadForUpdate(int32_t code) {
+    int32_t ref = 0;
+    std::string key = CodeText(code);
+    engine::FindKey(c().Indexes[0], ref, key);
+    if (!engine::OpOk) Fail("customer " + std::to_string(code) + " is not in the code index");
+    engine::ReadRecordForUpdate(c().Data, ref, c().Record.data());
+    if (!engine::RecordLive) Fail("the record of customer " + std::to_string(code) + " is free");
+    maint::LoadFromFileRecord(c().Fields, c().Record, work_);
+    if (Text(c(), "KOD", work_) != CodeText(code)) {
+      Fail("the code index leads customer " + std::to_string(code) + " to another record");
+    }
+    c().RecordNo = ref;
+    return work_;
+  }
+
+  std::filesystem::path folder_;
+  std::unique_ptr<maint::MaintContext> context_;
+  std::vector<uint8_t> work_;
+  std::vector<float> waits_;
+  vevok::SampleMaker maker_{77};
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> MakeRegisterStation(const std::filesystem::path& folder) {
+  return std::make_unique<RegisterStation>(folder);
+}
+
+void PrepareRegister(const RunSettings& s, const std::filesystem::path& folder,
+                     const std::filesystem::path& seedLog) {
+  std::filesystem::create_directories(folder);
+  StartStation(folder);
+  auto context = std::make_unique<maint::MaintContext>();
+  if (!vevok::OpenRegister(*context)) Fail("the register does not open");
+  maint::MaintContext& c = *context;
+  c.Event = nullptr;
+  ChangeLog log(seedLog);
+  vevok::SampleMaker maker;
+  std::vector<uint8_t> work(static_cast<size_t>(c.WorkLen));
+  for (int32_t code = 1; code <= s.Records; ++code) {
+    vevok::SampleCustomer customer = maker.Next(code);
+    customer.BalanceCents = 0;
+    vevok::FillWork(c, customer, work);
+    if (maint::StoreNewRecordQuiet(work, false) <= 0) Fail("customer " + std::to_string(code) + " was not stored");
+    log.Added(code, Text(c, "NEV", work), Text(c, "VAROS", work));
+  }
+  maint::CurrentContext = nullptr;
+  maint::CloseMaintContext(c);
+  engine::StopEngine();
+}
+
+bool CheckRegisterFiles(const std::filesystem::path& folder, const Customers& expected,
+                        std::vector<std::string>& faults) {
+  StartStation(folder);
+  Customers found;
+  {
+    auto context = std::make_unique<maint::MaintContext>();
+    if (!vevok::OpenRegister(*context)) Fail("the register does not open");
+    maint::MaintContext& c = *context;
+    c.Event = nullptr;
+    std::vector<uint8_t> work(static_cast<size_t>(c.WorkLen));
+    const int32_t slots = engine::FileLength(c.Data);
+    for (int32_t n = 1; n < slots; ++n) {
+      engine::ReadRecord(c.Data, n, c.Record.data());
+      if (!engine::RecordLive) continue;
+      maint::LoadFromFileRecord(c.Fields, c.Record, work);
+      const int32_t code = static_cast<int32_t>(std::strtol(Text(c, "KOD", work).c_str(), nullptr, 10));
+      if (found.count(code)) faults.push_back("customer " + std::to_string(code) + " is in the data file twice");
+      found[code] = Customer{Text(c, "NEV", work), Text(c, "VAROS", work), CentsOf(c, work)};
+    }
+    maint::CurrentContext = nullptr;
+    maint::CloseMaintContext(c);
+  }
+  for (std::string& d : Compare(expected, found)) faults.push_back(std::move(d));
+  // Every index and the search file against the data file, entry by entry
+  // (tr4 check).
+  const std::string open = std::string(vevok::kParamName) + " " + std::string(vevok::kDataName) +
+                           " " + std::string(vevok::kOtherIndexes);
+  if (tr4::CheckSection(open, stdout, stderr) != 0) {
+    faults.push_back("the indexes or the search file do not agree with the data file (above)");
+  }
+  engine::StopEngine();
+  return faults.empty();
+}
+
+}  // namespace office
