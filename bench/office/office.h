@@ -89,10 +89,11 @@ Customers Replay(const std::vector<std::filesystem::path>& logs, std::vector<std
 std::vector<std::string> Compare(const Customers& expected, const Customers& found,
                                  size_t limit = 12);
 
-// What a station did: its operations by kind and the length of every lock
-// wait (seconds). Kept in a file of the station's own between the processes.
+// What a station did: its operations by kind, the time they took, and the
+// length of every lock wait (seconds). Kept in a file of the station's own between the processes.
 struct StationFigures {
   int64_t Counts[kKinds] = {};
+  double Seconds[kKinds] = {};  // spent in the operations of each kind
   std::vector<float> Waits;
 };
 bool WriteFigures(const std::filesystem::path& path, const StationFigures& f);

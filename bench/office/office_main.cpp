@@ -158,13 +158,16 @@ SideResult RunSide(const Side& side, const RunSettings& s, const fs::path& folde
       result.Faults.push_back("station " + std::to_string(n) + " left no figures");
       continue;
     }
-    for (int k = 0; k < kKinds; ++k) result.Total.Counts[k] += f.Counts[k];
+    for (int k = 0; k < kKinds; ++k) {
+      result.Total.Counts[k] += f.Counts[k];
+      result.Total.Seconds[k] += f.Seconds[k];
+    }
     result.Total.Waits.insert(result.Total.Waits.end(), f.Waits.begin(), f.Waits.end());
   }
   for (Kind k : {kPost, kCorrect, kAdd, kRemove}) result.Changes += result.Total.Counts[k];
 
   // The check in a process of its own, as another program would make it.
-  std::printf("checking %s: ", side.Name);
+  std::printf("checking %s\n", side.Name);
   const int rc = InChild([&] {
     std::vector<std::string> faults;
     const Customers expected = Replay(logs, faults);
@@ -215,6 +218,16 @@ void PrintFigures(const RunSettings& s, const SideResult& reg, const SideResult&
   for (const MixEntry& m : kMix) {
     row((std::string("  ") + m.Name).c_str(), reg.Total.Counts[m.Which], sql.Total.Counts[m.Which]);
   }
+  std::printf("\n%-26s %12s %12s %8s\n", "ms per operation", "register", "SQLite", "ratio");
+  for (const MixEntry& m : kMix) {
+    auto mean = [&](const SideResult& r) {
+      const int64_t n = r.Total.Counts[m.Which];
+      return n > 0 ? r.Total.Seconds[m.Which] * 1e3 / static_cast<double>(n) : 0.0;
+    };
+    const double ma = mean(reg), mb = mean(sql);
+    std::printf("%-26s %12.3f %12.3f %8.2f\n", (std::string("  ") + m.Name).c_str(), ma, mb,
+                mb > 0 ? ma / mb : 0.0);
+  }
   const WaitFigures a = WaitsOf(reg.Total.Waits), b = WaitsOf(sql.Total.Waits);
   std::printf("\n%-26s %12s %12s\n", "lock waits", "register", "SQLite");
   std::printf("%-26s %12zu %12zu\n", "  waits", a.Count, b.Count);
@@ -243,6 +256,9 @@ int Positive(const char* s, int most) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Lines as they come, also into a pipe: the stations' and the checks'
+  // messages on standard error fall between them in order.
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   RunSettings s;
   double sqlSeconds = -1;
   for (int i = 1; i < argc; ++i) {

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "office.h"
+#include "platform/cp852.h"
 #include "sample.h"
 #include "text/strings.h"
 
@@ -186,7 +187,7 @@ std::vector<std::string> Compare(const Customers& expected, const Customers& fou
   auto show = [](const Customer& c) {
     char cents[32];
     std::snprintf(cents, sizeof cents, "%.2f", static_cast<double>(c.Cents) / 100);
-    return "\"" + c.Name + "\", \"" + c.Town + "\", " + cents;
+    return "\"" + platform::Cp852ToUtf8(c.Name) + "\", \"" + platform::Cp852ToUtf8(c.Town) + "\", " + cents;
   };
   for (const auto& [code, want] : expected) {
     auto it = found.find(code);
@@ -212,6 +213,7 @@ bool WriteFigures(const std::filesystem::path& path, const StationFigures& f) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   const uint64_t n = f.Waits.size();
   out.write(reinterpret_cast<const char*>(f.Counts), sizeof f.Counts);
+  out.write(reinterpret_cast<const char*>(f.Seconds), sizeof f.Seconds);
   out.write(reinterpret_cast<const char*>(&n), sizeof n);
   out.write(reinterpret_cast<const char*>(f.Waits.data()),
             static_cast<std::streamsize>(n * sizeof(float)));
@@ -222,6 +224,7 @@ bool ReadFigures(const std::filesystem::path& path, StationFigures& f) {
   std::ifstream in(path, std::ios::binary);
   uint64_t n = 0;
   in.read(reinterpret_cast<char*>(f.Counts), sizeof f.Counts);
+  in.read(reinterpret_cast<char*>(f.Seconds), sizeof f.Seconds);
   in.read(reinterpret_cast<char*>(&n), sizeof n);
   if (!in || n > (uint64_t{1} << 32)) return false;
   f.Waits.resize(n);
@@ -250,7 +253,7 @@ void RunStation(Backend& backend, const RunSettings& s, int station, int startFd
   ::close(startFd);
   StationFigures figures;
   const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(s.Seconds);
-  while (std::chrono::steady_clock::now() < end) {
+  for (auto began = std::chrono::steady_clock::now(); began < end;) {
     Kind kind = DrawKind(random);
     if (kind == kRemove && ownAdded.empty()) kind = kAdd;
     switch (kind) {
@@ -312,7 +315,10 @@ void RunStation(Backend& backend, const RunSettings& s, int station, int startFd
       case kKinds:
         break;
     }
+    const auto ended = std::chrono::steady_clock::now();
     ++figures.Counts[kind];
+    figures.Seconds[kind] += std::chrono::duration<double>(ended - began).count();
+    began = ended;
     for (float w : backend.TakeWaits()) figures.Waits.push_back(w);
   }
   backend.Close();
