@@ -4,7 +4,9 @@
 //       statement (autocommit) into a table with a unique index, WAL,
 //       synchronous OFF
 //   W2  200,000 random look-ups: FindKey + ReadRecord; SELECT by key
-//   W3  the whole file in key order: NextKey + ReadRecord; SELECT ORDER BY
+//   W3  the whole file in key order: NextRecords (the next 32 entries and
+//       their records in one step, as the list screen fills a page);
+//       SELECT ORDER BY
 //   W4  every second record deleted with its key; DELETE by key
 //   W5  W1 split over four processes on the same files at once; four SQLite
 //       connections in four processes with a busy time-out
@@ -158,15 +160,18 @@ Result EngineW1toW4(const std::vector<int>& lookups) {
   Span w3;
   engine::ClearKey(ix);
   std::string last;
-  for (;;) {
-    std::string k;
-    int32_t r = 0;
-    engine::NextKey(ix, r, k);
-    if (!engine::OpOk) break;
-    engine::ReadRecord(d, r, rec.data());
-    if (k < last) _exit(6);
-    last = k;
-    ++res.Checksum;
+  std::vector<engine::IndexEntry> step;
+  std::vector<uint8_t> recs;
+  while (engine::NextRecords(ix, d, 32, step, recs) > 0) {
+    for (size_t e = 0; e < step.size(); ++e) {
+      std::memcpy(rec.data(), recs.data() + e * kRecLen, kRecLen);
+      if (step[e].Key < last || std::memcmp(rec.data() + 8, step[e].Key.data(), kKeyLen) != 0) {
+        _exit(6);
+      }
+      last = step[e].Key;
+      ++res.Checksum;
+    }
+    if (step.size() < 32) break;
   }
   w3.End(res, 2);
 

@@ -148,6 +148,13 @@ void DeleteRecord(DataFile& f, int32_t record);
 void DeleteRecordAs(DataFile& f, int32_t record, const void* buf);
 void ReadRecord(DataFile& f, int32_t record, void* buf);
 void ReadRecordForUpdate(DataFile& f, int32_t record, void* buf);
+// Reads the records of the given numbers, each as ReadRecord reads it, into
+// out (RecLen bytes each, in the order given), asking about other stations'
+// locks once for the whole span of their slots: only when another station
+// holds a lock in that span is each record asked about on its own. Every
+// number must be a slot of the file (1 .. LiveSlots - 1). RecordLive: that
+// of the last record read.
+void ReadRecords(DataFile& f, const std::vector<int32_t>& records, uint8_t* out);
 void WriteRecord(DataFile& f, int32_t record, const void* buf);
 void WriteRecordKeepLock(DataFile& f, int32_t record, const void* buf);
 void ReadNextRecord(DataFile& f, void* buf);

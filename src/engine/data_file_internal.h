@@ -20,6 +20,8 @@ int64_t SlotOffset(const DataFile& f, int32_t record);
 int64_t LockOffset(const DataFile& f, int32_t record);
 // The engine's scratch buffer (at least one slot of any file).
 uint8_t* Scratch();
+// Whether other open files may write the file and hold locks in it.
+bool OthersMayWrite(const DataFile& f);
 // Whether another station holds the slot's lock (a read of it meets it).
 bool HeldByOther(const DataFile& f, int32_t record);
 // Whether a write of the slot needs no test of other stations' locks.

@@ -1,6 +1,7 @@
 // The records of a data file: adding (a slot off the free chain or a new one
 // at the end, or exactly a given slot), deleting, reading and writing them,
 // and the counts; the header transfer and the opening live in data_file.cpp.
+#include <algorithm>
 #include <cstring>
 
 #include "engine/data_file.h"
@@ -242,6 +243,28 @@ void ReadRecord(DataFile& f, int32_t record, void* out) {
   }
   CheckIoStatus(f, record);
   RecordLive = record == 0 || buf[4] != 0;
+}
+
+void ReadRecords(DataFile& f, const std::vector<int32_t>& records, uint8_t* out) {
+  if (records.empty()) return;
+  const auto [low, high] = std::minmax_element(records.begin(), records.end());
+  // The lock bytes of the slots lie between the first slot's and the last
+  // slot's: one test covers them all. A lock of this program's own is no
+  // lock of another station's, and the test does not see it.
+  const int64_t from = LockOffset(f, *low);
+  const bool someHeld = *low >= 1 && OthersMayWrite(f) &&
+                        f.Handle.RangeLockedByOther(from, LockOffset(f, *high) - from + 1);
+  const size_t n = static_cast<size_t>(f.RecLen);
+  for (size_t i = 0; i < records.size(); ++i) {
+    uint8_t* buf = out + i * n;
+    if (someHeld || records[i] < 1) {
+      ReadRecord(f, records[i], buf);
+      continue;
+    }
+    IoStatus = ReadSlot(f, records[i], buf, n, nullptr);
+    CheckIoStatus(f, records[i]);
+    RecordLive = buf[4] != 0;
+  }
 }
 
 void ReadRecordForUpdate(DataFile& f, int32_t record, void* out) {

@@ -11,14 +11,11 @@
 #include <vector>
 
 #include "engine/data_file.h"
+#include "engine/index_file.h"
 #include "engine/index_page.h"
 
 namespace engine {
 
-struct IndexEntry {
-  std::string Key;
-  int32_t Reference = 0;
-};
 
 struct IndexCheckResult {
   std::vector<std::string> Faults;   // one line each (ASCII)

@@ -35,11 +35,18 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/data_file.h"
 #include "engine/index_page.h"
 
 namespace engine {
+
+// An entry of an index: its key and its data reference.
+struct IndexEntry {
+  std::string Key;
+  int32_t Reference = 0;
+};
 
 // Creates (or empties) the index and opens it; OpOk. A KeyLength outside
 // 1..246 is refused: OpOk false, IoStatus 12.
@@ -78,6 +85,19 @@ void SearchKey(IndexFile& index, int32_t& reference, std::string& key);
 void NextKey(IndexFile& index, int32_t& reference, std::string& key);
 void PrevKey(IndexFile& index, int32_t& reference, std::string& key);
 void ClearKey(IndexFile& index);
+// A walk forward of up to max steps at once: the entries that as many
+// NextKey calls would give, found under one check of the tree's change
+// count (a try that another station's change spoils is done again whole).
+// The position ends on the last entry given. Fewer than max at the end of
+// the index (the position stays on the last entry); none, and OpOk false,
+// when there is no entry after the position.
+int NextKeys(IndexFile& index, int max, std::vector<IndexEntry>& entries);
+// NextKeys and the records of the entries read from the data file (RecLen
+// bytes each, in entry order: ReadRecords, one question about other
+// stations' locks for them all); a record that is not live has 0 in its
+// byte 4.
+int NextRecords(IndexFile& index, DataFile& data, int max, std::vector<IndexEntry>& entries,
+                std::vector<uint8_t>& records);
 // The last entry whose key is below the key with its last character raised
 // by one: the last entry with the given prefix (or the one before where the
 // prefix would be). An empty key gives the index's last entry.

@@ -1,7 +1,9 @@
 // The search side of the index: FindKey, SearchKey, NextKey, PrevKey and
 // the searches built on them, each checked against the tree's change count
 // so that another station's change never gives it a mixed view of the tree.
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/index_file.h"
 #include "engine/index_tree.h"
@@ -282,8 +284,12 @@ constexpr int kTriesBeforeHeaderLock = 4;
 // never skips or repeats an entry. A page that cannot be used may be one
 // that another station is changing or has just freed: the search is done
 // again in the same way, and only the last try reports the damage.
+//
+// A walk of several steps (more, run after the first step in the same try)
+// takes them all under the one check of the try.
 template <class Work>
-void Searching(IndexFile& ix, int32_t& ref, std::string& key, Work work, int direction = 0) {
+void Searching(IndexFile& ix, int32_t& ref, std::string& key, Work work, int direction = 0,
+               const std::function<void()>& more = {}) {
   SearchLocking guard;
   const int16_t depth = ix.PathDepth;
   const auto path = ix.SearchPath;
@@ -332,6 +338,7 @@ void Searching(IndexFile& ix, int32_t& ref, std::string& key, Work work, int dir
       } else {
         work();
       }
+      if (more && OpOk) more();
       DamageThrows = false;
       const bool readDisk = PagesReadFromDisk != readsBefore;
       // Holding the header lock, the search started from the header it
@@ -416,6 +423,50 @@ void NextKey(IndexFile& ix, int32_t& reference, std::string& key) {
 
 void PrevKey(IndexFile& ix, int32_t& reference, std::string& key) {
   Searching(ix, reference, key, [&] { PrevCore(ix, reference, key); }, -1);
+}
+
+int NextKeys(IndexFile& ix, int max, std::vector<IndexEntry>& entries) {
+  entries.clear();
+  if (max < 1) {
+    OpOk = false;
+    return 0;
+  }
+  int32_t reference = 0;
+  std::string key;
+  auto further = [&] {
+    entries.clear();  // a try done again starts its entries again
+    entries.push_back({key, reference});
+    while (static_cast<int>(entries.size()) < max) {
+      // A step past the last entry would leave no position: the walk stays
+      // on the last entry given, as that many NextKey calls leave it.
+      const int16_t depth = ix.PathDepth;
+      const auto path = ix.SearchPath;
+      NextCore(ix, reference, key);
+      if (!OpOk) {
+        ix.PathDepth = depth;
+        ix.SearchPath = path;
+        OpOk = true;
+        break;
+      }
+      entries.push_back({key, reference});
+    }
+  };
+  Searching(ix, reference, key, [&] { NextCore(ix, reference, key); }, 1, further);
+  if (!OpOk) entries.clear();
+  return static_cast<int>(entries.size());
+}
+
+int NextRecords(IndexFile& ix, DataFile& data, int max, std::vector<IndexEntry>& entries,
+                std::vector<uint8_t>& records) {
+  const int n = NextKeys(ix, max, entries);
+  records.resize(static_cast<size_t>(n) * static_cast<size_t>(data.RecLen));
+  if (n == 0) return 0;
+  std::vector<int32_t> numbers;
+  numbers.reserve(entries.size());
+  for (const IndexEntry& e : entries) numbers.push_back(e.Reference);
+  ReadRecords(data, numbers, records.data());
+  OpOk = true;
+  return n;
 }
 
 void ClearKey(IndexFile& ix) {

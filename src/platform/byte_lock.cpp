@@ -226,6 +226,11 @@ bool DosFile::ByteLockedByOther(int64_t offset) const {
   return byte_lock::RangeLockedByOther(fd_, offset, 1, false);
 }
 
+bool DosFile::RangeLockedByOther(int64_t offset, int64_t n) const {
+  if (fd_ < 0 || offset < 0 || n <= 0) return false;
+  return byte_lock::RangeLockedByOther(fd_, offset, static_cast<size_t>(n), false);
+}
+
 IoCode DosFile::UnlockByte(int64_t offset) {
   if (fd_ < 0) return io::kInvalidHandle;
   if (offset < 0) return io::kNegativeSeek;

@@ -97,6 +97,9 @@ class DosFile {
   // question a read or write of a range asks first, without the transfer
   // (false for a file that is not open or a negative offset).
   bool ByteLockedByOther(int64_t offset) const;
+  // The same question for every byte of [offset, offset + n) at once: whether
+  // another open file holds a lock on any of them (one call, whatever n).
+  bool RangeLockedByOther(int64_t offset, int64_t n) const;
 
   // How many other open files (of this or any process, on any workstation
   // sharing the file) have the file open (byte_lock.h); 0 when not open.

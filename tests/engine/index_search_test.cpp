@@ -1,5 +1,7 @@
 // Searches of an index: duplicates, the searches at the edges, normalisation
 // of keys, walks while the tree changes, and the live-record steps.
+#include <cstring>
+
 #include "index_test_util.h"
 #include "text/literal.h"
 
@@ -260,6 +262,121 @@ TEST_F(IndexFileTest, WalkThatChangesTheIndexAsItGoesMeetsEveryKeyOnce) {
     OpenIndex(ix, "JAR.IDX", 6, false);
     EXPECT_TRUE(TreeSound(ix));
     CloseIndex(ix);
+  }
+}
+
+// Steps of several entries give what as many NextKey calls give, from the
+// start, from a found key and from a key that is not there, and leave the
+// walk where those calls leave it: on the last entry given, also at the end
+// of the index.
+TEST_F(IndexFileTest, StepsOfSeveralEntriesGiveWhatNextKeyGives) {
+  IndexFile ix;
+  MakeIndex(ix, "LEPES.IDX", 6, false);
+  AddRange(ix, 10, 4000, 10, 4);  // 400 keys, three levels
+  struct Case {
+    const char* Name;
+    std::string From;  // FindKey / SearchKey first; empty: ClearKey
+    int Max;
+  };
+  for (const Case& c : {Case{"from the start, 1", "", 1}, Case{"from the start, 7", "", 7},
+                        Case{"from the start, 33", "", 33}, Case{"from a key, 32", "K1000", 32},
+                        Case{"from between keys, 5", "K0995", 5},
+                        Case{"near the end, 32", "K3900", 32}, Case{"the last key", "K4000", 8}}) {
+    SCOPED_TRACE(c.Name);
+    auto place = [&] {
+      ClearKey(ix);
+      if (c.From.empty()) return;
+      std::string k = c.From;
+      int32_t ref = 0;
+      SearchKey(ix, ref, k);
+      ASSERT_TRUE(OpOk);
+    };
+    place();
+    std::vector<IndexEntry> want;
+    int32_t ref = 0;
+    std::string k;
+    for (NextKey(ix, ref, k); OpOk; NextKey(ix, ref, k)) want.push_back({k, ref});
+    place();
+    std::vector<IndexEntry> got, step;
+    int n = 0;
+    while ((n = NextKeys(ix, c.Max, step)) > 0) {
+      EXPECT_TRUE(OpOk);
+      ASSERT_LE(n, c.Max);
+      got.insert(got.end(), step.begin(), step.end());
+      if (n < c.Max) {
+        // The end: the walk stands on the last entry, so the next step
+        // finds nothing, as NextKey there does.
+        EXPECT_EQ(step.size(), static_cast<size_t>(n));
+        NextKey(ix, ref, k);
+        EXPECT_FALSE(OpOk);
+        break;
+      }
+      // The walk goes on with NextKey from the last entry given.
+      NextKey(ix, ref, k);
+      if (!OpOk) break;
+      got.push_back({k, ref});
+    }
+    EXPECT_EQ(got, want);
+  }
+  CloseIndex(ix);
+}
+
+// A walk by steps of several entries while another descriptor deletes and
+// adds keys between the steps meets every key that was there before it
+// exactly once, and the records of the entries are those of their
+// references.
+TEST_F(IndexFileTest, StepsOfSeveralEntriesWhileAnotherStationChangesTheTree) {
+  for (const bool deleting : {true, false}) {
+    SCOPED_TRACE(deleting ? "deleting" : "adding behind");
+    DataFile data;
+    MakeDataFile(data, "LEPES.DAT", 32);
+    IndexFile ix;
+    MakeIndex(ix, "LEPES.IDX", 6, false);
+    for (int n = 10; n <= 4000; n += 10) {
+      int32_t r = 0;
+      Bytes rec = Record(32, static_cast<uint8_t>(n % 200 + 1));
+      std::memcpy(rec.data() + 8, NumKey(n, 4).data(), 5);
+      AddRecord(data, r, rec.data());
+      std::string k = NumKey(n, 4);
+      AddKey(ix, r, k);
+    }
+    IndexFile other;
+    OpenIndex(other, "LEPES.IDX", 6, false);
+    std::vector<std::string> met, gone;  // gone: deleted before the walk reached them
+    std::vector<IndexEntry> step;
+    std::vector<uint8_t> records;
+    ClearKey(ix);
+    while (NextRecords(ix, data, 9, step, records) > 0) {
+      for (size_t i = 0; i < step.size(); ++i) {
+        met.push_back(step[i].Key);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(records.data()) + i * 32 + 8, 5),
+                  step[i].Key);
+      }
+      const int last = std::stoi(step.back().Key.substr(1));
+      if (deleting) {
+        // The entry the walk stands on and the one after it go.
+        for (const int n : {last, last + 10}) {
+          std::string k = NumKey(n, 4);
+          int32_t ref = 0;
+          DeleteKey(other, ref, k);
+          if (OpOk && n != last) gone.push_back(NumKey(n, 4));
+        }
+      } else {
+        std::string k = NumKey(last - 5, 4);  // behind the walk
+        AddKey(other, 1, k);
+        ASSERT_TRUE(OpOk);
+      }
+    }
+    std::vector<std::string> want;
+    for (int n = 10; n <= 4000; n += 10) {
+      if (std::find(gone.begin(), gone.end(), NumKey(n, 4)) != gone.end()) continue;
+      want.push_back(NumKey(n, 4));
+    }
+    EXPECT_EQ(met, want);
+    EXPECT_EQ(gone.empty(), !deleting);
+    CloseIndex(other);
+    CloseIndex(ix);
+    CloseDataFile(data);
   }
 }
 

@@ -86,6 +86,21 @@ TEST_F(SystemCallsTest, EachOperationMakesOnlyTheCallsItNeeds) {
       {"write of a record not held", none,
        [](DataFile& f, Bytes&) { WriteRecord(f, 2, Record(kLen, 5).data()); }, {0, 1, 1, 0, 0, 0}},
       {"header refresh", none, [](DataFile& f, Bytes&) { UsedRecords(f); }, {1, 0, 1, 0, 0, 0}},
+      // Several records: one lock test for the span of their slots.
+      {"read of three records", none,
+       [](DataFile& f, Bytes&) {
+         Bytes three(3 * kLen);
+         ReadRecords(f, {4, 1, 3}, three.data());
+       },
+       {3, 0, 1, 0, 0, 0}},
+      // Another station holds one of them: each record is asked about.
+      {"read of three records, one held by another station",
+       [](DataFile&, DataFile& other, Bytes& b) { ReadRecordForUpdate(other, 1, b.data()); },
+       [](DataFile& f, Bytes&) {
+         Bytes three(3 * kLen);
+         ReadRecords(f, {4, 1, 3}, three.data());
+       },
+       {3, 0, 4, 0, 0, 0}},
   };
   for (const CallCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -102,6 +117,33 @@ TEST_F(SystemCallsTest, EachOperationMakesOnlyTheCallsItNeeds) {
     for (int32_t r : std::vector<int32_t>(other_.HeldLocks)) UnlockRecord(other_, r);
   }
   SetLocking(true);
+}
+
+// Records read together come out as each read alone gives it, also the one
+// another station holds (all but its locked last byte) and a free slot.
+TEST_F(SystemCallsTest, RecordsReadTogetherAreReadAsEachAlone) {
+  DeleteRecord(f_, 2);
+  Bytes held = Record(kLen, 9);
+  ReadRecordForUpdate(other_, 3, buf_.data());
+  WriteRecordKeepLock(other_, 3, held.data());  // still held by the other station
+  const std::vector<int32_t> numbers = {3, 1, 2, 4, 3};
+  for (const bool someHeld : {true, false}) {
+    SCOPED_TRACE(someHeld ? "one held" : "none held");
+    if (!someHeld) UnlockRecord(other_, 3);
+    Bytes together(numbers.size() * kLen, 0xAA);
+    ReadRecords(f_, numbers, together.data());
+    for (size_t i = 0; i < numbers.size(); ++i) {
+      Bytes alone(kLen, 0xAA);
+      ReadRecord(f_, numbers[i], alone.data());
+      EXPECT_EQ(Bytes(together.begin() + static_cast<long>(i * kLen),
+                      together.begin() + static_cast<long>((i + 1) * kLen)),
+                alone)
+          << "record " << numbers[i];
+    }
+    // The held record's last byte is the buffer's, the rest the record.
+    EXPECT_EQ(together[kLen - 1], someHeld ? 0xAA : held[kLen - 1]);
+    EXPECT_EQ(together[4], held[4]);
+  }
 }
 
 // A file that no other station may write (the exclusive and deny-write
