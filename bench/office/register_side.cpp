@@ -4,6 +4,7 @@
 // layer, as a station of the suite does.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -63,8 +64,29 @@ void NoWaitingForKeys() {
   Fail("a screen waited for a key:" + screen);
 }
 
+// The host of a station nobody watches: the boxes of lock waits are not
+// shown (the waits are timed instead); a notice or a question means the
+// engine met something it did not expect, which stops the station.
+class StationHost : public engine::PlainHost {
+ public:
+  void Notice(std::string_view text) override { Fail("the engine's notice: " + Lines(text)); }
+  int Ask(std::string_view text, std::string_view) override {
+    Fail("the engine's question: " + Lines(text));
+  }
+  void ShowRecordBusy(std::string_view, int32_t) override {}
+  void ShowFileBusy(std::string_view, std::string_view) override {}
+  void RemoveWaitBox(bool) override {}
+
+ private:
+  static std::string Lines(std::string_view text) {
+    std::string out(text);
+    std::replace(out.begin(), out.end(), '\0', ' ');
+    return platform::Cp852ToUtf8(out);
+  }
+};
+
 // The engine as a station with a screen nobody looks at: a headless terminal,
-// the toolkit, the plain host (notices to standard error). The data folder
+// the toolkit, the station's host. The data folder
 // becomes the current folder; the parameter file lies beside the program.
 void StartStation(const std::filesystem::path& folder) {
   if (chdir(folder.c_str()) != 0) Fail("cannot enter " + folder.string());
@@ -76,7 +98,8 @@ void StartStation(const std::filesystem::path& folder) {
   ui::StartToolkit();
   ui::StartEvents();
   ui::BeforeWaitHook = NoWaitingForKeys;
-  engine::SetHost(nullptr);
+  static StationHost host;
+  engine::SetHost(&host);
   settings::StartRegistrySettings();
   engine::StartEngine();
   settings::SetDataSearchPath(Dos(std::filesystem::canonical("/proc/self/exe").parent_path()));
