@@ -51,18 +51,26 @@ std::string Dos(const std::filesystem::path& host) {
   return dos;
 }
 
-// A screen that waits for a key nobody typed would stop the station for good.
-void NoWaitingForKeys() {
+// Columns from..from + length - 1 of a screen row (code page 852).
+std::string ScreenPart(int row, int from, int length) {
+  std::string part;
+  for (int column = from; column < from + length && column <= platform::kScreenColumns; ++column) {
+    part += static_cast<char>(platform::CellChar(platform::CellAt(row, column)));
+  }
+  return part;
+}
+
+// The whole screen, a line a row (UTF-8), for a station's last words.
+std::string ScreenText() {
   std::string screen;
   for (int row = 1; row <= platform::kScreenRows; ++row) {
-    std::string line;
-    for (int column = 1; column <= platform::kScreenColumns; ++column) {
-      line += static_cast<char>(platform::CellChar(platform::CellAt(row, column)));
-    }
-    screen += "\n  " + platform::Cp852ToUtf8(text::TrimRight(line));
+    screen += "\n  " + platform::Cp852ToUtf8(text::TrimRight(ScreenPart(row, 1, platform::kScreenColumns)));
   }
-  Fail("a screen waited for a key:" + screen);
+  return screen;
 }
+
+// A screen that waits for a key nobody typed would stop the station for good.
+void NoWaitingForKeys() { Fail("a screen waited for a key:" + ScreenText()); }
 
 // The host of a station nobody watches: the boxes of lock waits are not
 // shown (the waits are timed instead); a notice or a question means the
@@ -181,6 +189,7 @@ class RegisterStation : public Backend {
       Fail("the list did not end with Esc");
     }
     if (!console::PendingKeyText.empty()) Fail("the list left keys unread");
+    CheckShownPage(order);
   }
 
   bool LookUpCode(int32_t code) override {
@@ -253,6 +262,46 @@ class RegisterStation : public Backend {
 
  private:
   maint::MaintContext& c() { return *context_; }
+
+  // The page the list shows last must be in the order of its key (codes
+  // rising; names, as the index compares them, never falling) and show no
+  // entry twice, whatever the other stations changed meanwhile. (A customer
+  // may show twice under two names: the rows are read one by one, and a
+  // record corrected in between is met at its old and at its new place.)
+  // The list's lines are the columns of the list pictures, one blank apart:
+  // the code first, the name second.
+  void CheckShownPage(int order) {
+    const auto& window = c().ListWindow;  // x1, y1, x2, y2 of the frame
+    std::vector<std::string> pictures;
+    for (size_t at = 0; at < c().ListPictures.size();) {
+      const size_t blank = c().ListPictures.find(' ', at);
+      const size_t end = blank == std::string::npos ? c().ListPictures.size() : blank;
+      if (end > at) pictures.push_back(c().ListPictures.substr(at, end - at));
+      at = end + 1;
+    }
+    if (pictures.size() < 2) Fail("the list has no code and name columns");
+    const int codeColumn = window[0] + 1;
+    const int codeLength = static_cast<int>(pictures[0].size());
+    const int nameColumn = codeColumn + codeLength + 1;
+    const int nameLength = static_cast<int>(pictures[1].size());
+    std::string previous;
+    std::vector<std::string> rows;
+    for (int row = window[1] + 1 + c().ListHeaderCount; row < window[3]; ++row) {
+      const std::string code = ScreenPart(row, codeColumn, codeLength);
+      if (text::TrimRight(code).empty()) continue;
+      const std::string name = text::UpperOem(ScreenPart(row, nameColumn, nameLength));
+      const std::string key = order == 1 ? code : name;
+      const std::string where = order == 1 ? " in the order of codes" : " in the order of names";
+      if (key < previous) {
+        Fail("the list shows row " + std::to_string(row) + " out of order" + where + ":" + ScreenText());
+      }
+      if (std::find(rows.begin(), rows.end(), code + name) != rows.end()) {
+        Fail("the list shows customer " + code + " twice" + where + ":" + ScreenText());
+      }
+      previous = key;
+      rows.push_back(code + name);
+    }
+  }
 
   // The record of the customer read into the work record (0: none).
   int32_t Find(int32_t code) {

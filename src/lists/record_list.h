@@ -36,6 +36,18 @@ using FileRecordLoader = void (*)(const void* fileRecord, void* item);
 using FileRecordStorer = void (*)(const void* item, void* fileRecord);
 void SetFileRecordForms(FileRecordLoader load, FileRecordStorer store);
 
+// The key the index holds for an item read from the data file (the plain
+// form when a converter is used, else the file record), in the index's form
+// (engine::NormaliseKey, cut to its key length); false when the caller
+// cannot tell for that index. With a reader installed, an entry whose record
+// reads with another key is not shown: a correction changes the record's
+// keys in their indexes before it writes the record, so for a moment an
+// index holds the new key of a record that still reads as before, and the
+// old image would stand at the new key's place. The record maintenance
+// layer installs its own; by default there is none.
+using ItemKeyReader = bool (*)(const void* item, const engine::IndexFile& index, std::string& key);
+void SetItemKeyReader(ItemKeyReader reader);
+
 // The list screen over data, walked in the order of index (null: record
 // numbers in order, deleted slots skipped). rangeFrom and rangeTo limit the
 // listed keys by their first length(range) characters (empty: no limit);
@@ -53,7 +65,7 @@ void ListRecords(engine::DataFile& data, engine::IndexFile* index, std::string r
                  const ui::FrameSet& frameSet, LineFilter filter, LineFormatter formatter,
                  RecordConverter converter, FilterQuery unstoredFilterQuery);
 
-// Back to the default record forms (tests).
+// Back to the default record forms and no key reader (tests).
 void ResetRecordLists();
 
 }  // namespace lists

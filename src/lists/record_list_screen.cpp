@@ -18,6 +18,7 @@ namespace {
 
 FileRecordLoader loader = nullptr;
 FileRecordStorer storer = nullptr;
+ItemKeyReader keyReader = nullptr;
 
 // How often an entry whose index changed while its record was read is looked
 // up again before the header lock is taken for the last look-up.
@@ -221,21 +222,37 @@ class RecordSource : public core::ListSource {
   // slot may even hold a new record by now): then the entry is looked up
   // again, and a record whose entry has gone counts as not there. While
   // changes keep coming, the last look-up and read are made under the
-  // index's header lock, which every change of the index holds.
+  // index's header lock, which every change of the index holds. A record
+  // that reads with another key than its entry's is in the middle of a
+  // correction (its keys are changed before it is written): it counts as not
+  // there either.
   bool ReadEntry(int32_t ref, const std::string& key) {
     for (int tries = 1;; ++tries) {
       const bool live = ReadItem(ref);
       if (!OthersMayChange()) return live;
       uint32_t now = 0;
-      if (engine::ReadChangeCount(*index_, now) && now == index_->PathCount) return live;
+      if (engine::ReadChangeCount(*index_, now) && now == index_->PathCount) {
+        return live && KeyAgrees(key);
+      }
       if (tries >= kRereadTries) {
         const bool held = engine::HoldHeaderForSearch(*index_);
-        const bool there = Locate(ref, key, true) && ReadItem(ref);
+        const bool there = Locate(ref, key, true) && ReadItem(ref) && KeyAgrees(key);
         if (held) engine::ReleaseHeaderHold(*index_);
         return there;
       }
       if (!Locate(ref, key, true)) return false;
     }
+  }
+
+  // Whether the item just read has the entry's key (true when no reader can
+  // tell). The entry's key may be longer than the index's key length only
+  // when a caller's key came in uncut.
+  bool KeyAgrees(const std::string& key) const {
+    if (!keyReader) return true;
+    std::string itemKey;
+    if (!keyReader(item_, *index_, itemKey)) return true;
+    const size_t length = static_cast<size_t>(index_->KeyLength);
+    return itemKey.substr(0, length) == key.substr(0, length);
   }
 
   // Whether the entry (key, ref) lies beyond (startKey, startRef) in the
@@ -345,7 +362,12 @@ void SetFileRecordForms(FileRecordLoader load, FileRecordStorer store) {
   storer = store;
 }
 
-void ResetRecordLists() { SetFileRecordForms(nullptr, nullptr); }
+void SetItemKeyReader(ItemKeyReader reader) { keyReader = reader; }
+
+void ResetRecordLists() {
+  SetFileRecordForms(nullptr, nullptr);
+  SetItemKeyReader(nullptr);
+}
 
 void ListRecords(engine::DataFile& data, engine::IndexFile* index, std::string rangeFrom,
                  std::string rangeTo, int headerLines, int16_t& firstColumn, int16_t& highRow,

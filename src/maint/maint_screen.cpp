@@ -8,6 +8,7 @@
 
 #include "console/screen.h"
 #include "engine/data_file.h"
+#include "engine/index_file.h"
 #include "engine/locking.h"
 #include "engine/status.h"
 #include "lists/line_menu.h"
@@ -47,6 +48,19 @@ void StoreItem(const void* item, void* fileRecord) {
   const MaintContext& c = *CurrentContext;
   StoreToFileRecord(c.Fields, std::span(static_cast<const uint8_t*>(item), WorkSize(c)),
                     std::span(static_cast<uint8_t*>(fileRecord), static_cast<size_t>(c.RecLen)));
+}
+// The key an index of CurrentContext holds for a list item (a work record).
+bool ItemKey(const void* item, const engine::IndexFile& index, std::string& key) {
+  if (!CurrentContext) return false;
+  const MaintContext& c = *CurrentContext;
+  for (int k = 1; k <= c.KeyCount; ++k) {
+    const size_t i = static_cast<size_t>(k - 1);
+    if (&c.Indexes[i] != &index) continue;
+    const std::span work(static_cast<const uint8_t*>(item), WorkSize(c));
+    key = engine::NormaliseKey(KeyValue(c, k, work)).substr(0, static_cast<size_t>(c.Keys[i].Length));
+    return true;
+  }
+  return false;
 }
 bool PassesItem(void* item, int32_t itemNo) {
   return RecordPasses(std::span(static_cast<const uint8_t*>(item), WorkSize(*CurrentContext)),
@@ -101,6 +115,7 @@ uint8_t ShowList(std::span<uint8_t> work, std::string_view legend, const ui::Key
   c.Formatter = formatter ? formatter : FormatListLine;
   if (work.size() < WorkSize(c)) return 0;
   lists::SetFileRecordForms(LoadItem, StoreItem);
+  lists::SetItemKeyReader(ItemKey);
   int32_t current = c.RecordNo;
   std::string key = c.LastKey;
   uint8_t last = 0;
