@@ -152,22 +152,12 @@ const maint::FieldDef* FieldNamed(const maint::MaintContext& context, std::strin
 }
 
 std::vector<std::string> CheckRegister(maint::MaintContext& context) {
-  std::vector<std::string> faults;
-  const int32_t live = engine::UsedRecords(context.Data);
+  std::vector<engine::IndexFile*> indexes;
   for (int k = 1; k <= context.KeyCount; ++k) {
     const size_t i = static_cast<size_t>(k - 1);
-    if (!context.IndexOpen[i]) {
-      faults.push_back("index " + std::to_string(k) + ": not open");
-      continue;
-    }
-    const engine::IndexCheckResult r = engine::CheckIndex(context.Indexes[i], &context.Data);
-    for (const std::string& f : r.Faults) faults.push_back("index " + std::to_string(k) + ": " + f);
-    if (r.Faults.empty() && static_cast<int64_t>(r.Entries.size()) != live) {
-      faults.push_back("index " + std::to_string(k) + ": " + std::to_string(r.Entries.size()) +
-                       " entries for " + std::to_string(live) + " records");
-    }
+    indexes.push_back(context.IndexOpen[i] ? &context.Indexes[i] : nullptr);
   }
-  return faults;
+  return engine::CheckIndexesOf(context.Data, indexes);
 }
 
 }  // namespace vevok

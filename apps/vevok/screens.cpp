@@ -10,6 +10,7 @@
 #include "engine/data_file.h"
 #include "files/file_browser.h"
 #include "files/folder_ops.h"
+#include "maint/backup.h"
 #include "maint/field_editor.h"
 #include "maint/form.h"
 #include "maint/index_rebuild.h"
@@ -315,23 +316,27 @@ void Backup() {
     Redraw();
     return;
   }
-  // What this station wrote reaches the disk before the copy.
-  engine::FlushFile(reg->Data);
-  if (reg->SearchOpen) engine::FlushFile(reg->Search);
-  int copied = 0;
-  std::string failed;
-  for (const char* name : RegisterFiles()) {
-    if (!platform::FileExists(name)) continue;
-    const std::string to = target + (target.back() == '\\' ? "" : "\\") + name;
-    if (files::CopyFileBuffered(name, to) == files::kCopyOk) {
-      ++copied;
-    } else if (failed.empty()) {
-      failed = name;
-    }
-  }
+  // The copy is taken at one moment of the files while other stations
+  // work, and checked.
+  const maint::BackupResult result = maint::BackupContext(*reg, target);
   SaveSetting("mentes", target);
-  Notice(failed.empty() ? "Mentés kész: "_cp + std::to_string(copied) + " állomány"_cp + '\0' + target
-                        : "A mentés nem sikerült: "_cp + failed + '\0' + target);
+  switch (result.Outcome) {
+    case maint::BackupOutcome::kDone:
+      Notice("Mentés kész: "_cp + std::to_string(result.Files) + " állomány, az indexek ellenőrizve."_cp +
+             '\0' + target);
+      return;
+    case maint::BackupOutcome::kCheckFailed:
+      Notice("A mentés hibás, az ellenőrzés hibát talált:"_cp + '\0' + result.Faults.front() +
+             '\0' + target + '\0' + "Mentsen újra!"_cp);
+      return;
+    case maint::BackupOutcome::kBusy:
+      Notice("A mentés nem sikerült: a többi munkahely folyamatosan ír."_cp + '\0' +
+             "Próbálja újra!"_cp);
+      return;
+    case maint::BackupOutcome::kFailed:
+      Notice("A mentés nem sikerült: "_cp + result.File + '\0' + target);
+      return;
+  }
 }
 
 void Restore() {

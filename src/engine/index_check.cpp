@@ -282,4 +282,23 @@ IndexCheckResult CheckIndex(IndexFile& index, DataFile* data) {
   return out;
 }
 
+std::vector<std::string> CheckIndexesOf(DataFile& data, std::span<IndexFile* const> indexes) {
+  std::vector<std::string> faults;
+  const int32_t live = UsedRecords(data);
+  for (size_t i = 0; i < indexes.size(); ++i) {
+    const std::string name = "index " + std::to_string(i + 1) + ": ";
+    if (!indexes[i]) {
+      faults.push_back(name + "not open");
+      continue;
+    }
+    const IndexCheckResult r = CheckIndex(*indexes[i], &data);
+    for (const std::string& f : r.Faults) faults.push_back(name + f);
+    if (r.Faults.empty() && static_cast<int64_t>(r.Entries.size()) != live) {
+      faults.push_back(name + std::to_string(r.Entries.size()) + " entries for " +
+                       std::to_string(live) + " records");
+    }
+  }
+  return faults;
+}
+
 }  // namespace engine

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -36,5 +37,11 @@ struct IndexCheckResult {
 // "record N has K keys"; beyond 20 records without a key one line counts
 // the rest).
 IndexCheckResult CheckIndex(IndexFile& index, DataFile* data = nullptr);
+
+// The check above of each of a data file's indexes against it (a null one
+// is not open), and of a sound index's entry count against the live
+// records: the faults, each line "index N: ..." with N the index's place in
+// the list from 1; empty when all is well.
+std::vector<std::string> CheckIndexesOf(DataFile& data, std::span<IndexFile* const> indexes);
 
 }  // namespace engine

@@ -199,6 +199,47 @@ std::string StationName();
 // whole DOS path.
 std::string JournalNameOf(const DataFile& file, const DataFile& dataFile);
 
+// --- Copies taken while other stations work (a backup) --------------------------------------
+//
+// A copy of the files made while this program holds their header locks can
+// still catch another station's record change half made: a change takes
+// the header locks one at a time, and a correction writes its data and
+// search records under the record's own locks. The change's block was
+// written before its first write, so the copy is made whole with the
+// blocks the journal held around it: a slot whose blocks moved on by more
+// than one record block while the copy was made tells that a change may
+// have come and gone unseen (the copy is then taken again).
+
+// One slot of the journal as it stood at one moment (its blocks are read
+// whether a station holds the slot or not).
+struct SlotView {
+  bool Claimed = false;          // a station holds the slot
+  bool Readable = true;          // false: a block cut or damaged (being written)
+  uint32_t PageSequence = 0;     // the page block's sequence (0: none)
+  uint32_t RecordSequence = 0;   // the record block's sequence (0: none)
+  bool HasChange = false;        // the record block holds a change (pending or done)
+  ChangeEntry Change;
+};
+// The slots of the journal of the data file's folder (the one this program
+// has attached; its own slot reads empty). False when none is attached
+// there: nothing of other stations' changes can be known then.
+bool ViewJournalSlots(const DataFile& dataFile, std::vector<SlotView>& out);
+// The blocks of one slot to apply to a copy made between the views before
+// and after: the slot's change as it stood before, and a change begun
+// meanwhile. False when more blocks came and went than the two views show
+// (or a block could not be read): the copy may hold a change no view has.
+bool ChangesBetween(const SlotView& before, const SlotView& after,
+                    std::vector<const ChangeEntry*>& changes);
+// Makes the copies in copyFolder of the files a change names (the data
+// file, its indexes and its search file, copied from the journal's folder)
+// agree with the copy of its data record, as the recovery of a stopped
+// station does with the files themselves: the change is then whole or
+// absent in the copies. Nothing is logged. False with the reason when the
+// change names a file outside the journal's folder or a copy is missing or
+// does not open.
+bool ApplyChangeToCopies(const ChangeEntry& change, std::string_view copyFolder,
+                         std::string& problem);
+
 // --- Tools (no screen, nothing attached) ---------------------------------------------------
 
 // A slot whose station stopped with a pending block.

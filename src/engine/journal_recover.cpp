@@ -235,7 +235,10 @@ class HeaderHold {
 
 enum class Outcome { Done, Busy, Problem };
 
-Outcome ApplyRecordEntry(const ChangeEntry& e, std::string_view dosFolder, std::string& problem) {
+// logged: the recovery of the files themselves (counted and written to the
+// error log); a copy's is neither.
+Outcome ApplyRecordEntry(const ChangeEntry& e, std::string_view dosFolder, std::string& problem,
+                         bool logged = true) {
   RecoveryFiles files;
   DataFile* data = files.Data(ResolveJournalName(e.DataName, dosFolder), e.RecLen, problem);
   if (!data) return Outcome::Problem;
@@ -307,6 +310,7 @@ Outcome ApplyRecordEntry(const ChangeEntry& e, std::string_view dosFolder, std::
     done = "undone";
   }
   if (!held) UnlockRecord(*data, e.Record);
+  if (!logged) return Outcome::Done;
   ++RecoveredCount;
   const char* kind = e.Kind == 'A' ? "add" : e.Kind == 'M' ? "correction" : "removal";
   LogJournalEvent(std::string("Journal: ") + kind + " of stopped station " + e.Station + " " +
@@ -315,8 +319,9 @@ Outcome ApplyRecordEntry(const ChangeEntry& e, std::string_view dosFolder, std::
   return Outcome::Done;
 }
 
+// decodeDone: the change of a block marked done is decoded too.
 bool ReadRecordBlock(platform::DosFile& file, int slot, BlockHead& head, ChangeEntry& entry,
-                     std::string& why) {
+                     std::string& why, bool decodeDone = false) {
   std::vector<uint8_t> bytes;
   std::span<const uint8_t> body;
   if (!ReadBlockAt(file, RecordBlockOffset(slot), bytes)) {
@@ -324,7 +329,7 @@ bool ReadRecordBlock(platform::DosFile& file, int slot, BlockHead& head, ChangeE
     return false;
   }
   if (!DecodeBlock(bytes, kRecordMagic, head, body, why)) return false;
-  if (head.State != kStatePending) return true;
+  if (head.State != kStatePending && !(decodeDone && head.State == kStateDone)) return true;
   return DecodeChangeEntry(body, entry, why);
 }
 
@@ -424,6 +429,88 @@ bool RecoverSlot(platform::DosFile& file, std::string_view dosFolder, int slot,
 }
 
 }  // namespace journal
+
+// --- Copies ------------------------------------------------------------------------------
+
+bool ViewJournalSlots(const DataFile& dataFile, std::vector<SlotView>& out) {
+  out.assign(kJournalSlots, SlotView{});
+  if (!JournalOn() || !dataFile.Handle.IsOpen()) return false;
+  std::string dos, host;
+  if (!FoldersOf(dataFile.Handle, dos, host)) return false;
+  FolderJournal* j = AttachedJournalFor(host);
+  if (!j) return false;
+  uint8_t table[kTableBytes] = {};
+  if (!ReadJournal(j->File, 0, table, sizeof table)) return false;
+  for (int s = 0; s < kJournalSlots; ++s) {
+    // Every slot but this program's own: a station may claim a free one
+    // while the copy is made.
+    if (s == j->Slot) continue;
+    SlotView& v = out[static_cast<size_t>(s)];
+    v.Claimed = table[s] == kClaimed;
+    std::vector<uint8_t> bytes;
+    BlockHead head;
+    std::span<const uint8_t> body;
+    std::string why;
+    if (!ReadBlockAt(j->File, PageBlockOffset(s), bytes) ||
+        !DecodeBlock(bytes, kPageMagic, head, body, why)) {
+      v.Readable = false;
+      continue;
+    }
+    v.PageSequence = head.State == kStateEmpty ? 0 : head.Sequence;
+    if (!ReadRecordBlock(j->File, s, head, v.Change, why, true)) {
+      v.Readable = false;
+      continue;
+    }
+    v.RecordSequence = head.State == kStateEmpty ? 0 : head.Sequence;
+    v.HasChange = head.State == kStatePending || head.State == kStateDone;
+  }
+  return true;
+}
+
+bool ChangesBetween(const SlotView& before, const SlotView& after,
+                    std::vector<const ChangeEntry*>& changes) {
+  if (!before.Readable || !after.Readable) return false;
+  if (after.RecordSequence == before.RecordSequence) {
+    if (before.HasChange) changes.push_back(&before.Change);
+    return true;
+  }
+  // One record block written meanwhile, and no other block: its sequence
+  // follows the later of the two the first view saw (a station raises one
+  // sequence for both kinds; a station that took the slot meanwhile starts
+  // from a sequence of its own, and the copy is taken again).
+  uint32_t last = before.RecordSequence;
+  if (before.PageSequence != 0 &&
+      (last == 0 || static_cast<int32_t>(before.PageSequence - last) > 0)) {
+    last = before.PageSequence;
+  }
+  if (!after.HasChange || after.PageSequence != before.PageSequence ||
+      after.RecordSequence != last + 1) {
+    return false;
+  }
+  if (before.HasChange) changes.push_back(&before.Change);
+  changes.push_back(&after.Change);
+  return true;
+}
+
+bool ApplyChangeToCopies(const ChangeEntry& change, std::string_view copyFolder,
+                         std::string& problem) {
+  std::vector<std::string_view> names{change.DataName, change.SearchName};
+  for (const JournalKey& k : change.Keys) names.push_back(k.IndexName);
+  for (std::string_view name : names) {
+    if (name.find_first_of("\\:") != std::string_view::npos) {
+      problem = std::string(name) + " lies outside the folder of the copies' files";
+      return false;
+    }
+  }
+  std::string folder(copyFolder);
+  if (!folder.empty() && folder.back() != '\\' && folder.back() != ':') folder += '\\';
+  switch (ApplyRecordEntry(change, folder, problem, false)) {
+    case Outcome::Done: return true;
+    case Outcome::Busy: problem = NameWithoutFolder(change.DataName) + " is held"; return false;
+    case Outcome::Problem: return false;
+  }
+  return false;
+}
 
 bool FindPendingBlocks(std::string_view folder, std::vector<PendingBlock>& out, std::string& why) {
   out.clear();

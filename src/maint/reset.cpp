@@ -1,6 +1,7 @@
 #include "maint/reset.h"
 
 #include "files/reset.h"
+#include "maint/backup.h"
 #include "maint/field_editor.h"
 #include "maint/fields.h"
 #include "maint/maint_screen.h"
@@ -18,6 +19,7 @@ void ResetLayers() {
   ResetRecordScan();
   ResetRecordStore();
   ResetMaintScreen();
+  ResetBackup();
 }
 
 }  // namespace maint

@@ -10,12 +10,12 @@
 
 #include "engine/journal.h"
 #include "engine/locking.h"
-#include "maint/screen_fixture.h"
+#include "maint/two_stations_fixture.h"
 
 namespace maint::testing {
 namespace {
 
-enum class Op { Add, Correct, Remove };
+using Op = SampleOp;
 
 struct StopCase {
   const char* Name;
@@ -42,61 +42,7 @@ void StopHere(ChangeStep step, int key) {
   _exit(0);
 }
 
-class JournalRecoveryTest : public ScreenTest {
- protected:
-  // The files with A1 and B2, then every descriptor let go: the child opens
-  // its own, as another station would.
-  void Prepare() {
-    n1_ = Add("A1", "Anna", "Pécs");
-    n2_ = Add("B2", "Béla", "Eger");
-    Leave();
-  }
-  void Leave() {
-    CurrentContext = nullptr;
-    CloseAll();
-    c = nullptr;
-    engine::ResetJournal();
-  }
-  void Reopen() {
-    c = Open("screen/VEVO VEVO VEVONEV");
-    CurrentContext = c;
-  }
-  // The change in this process (the child's body).
-  void Change(Op op) {
-    Reopen();
-    ChangeStepHook = StopHere;
-    Work w;
-    switch (op) {
-      case Op::Add:
-        w = Customer("C3", "Cecília", "Győr");
-        StoreNewRecordQuiet(w, false);
-        break;
-      case Op::Correct: {
-        c->RecordNo = n2_;
-        engine::ReadRecordForUpdate(c->Data, n2_, c->Record.data());
-        Work old = Customer("B2", "Béla", "Eger");
-        w = Customer("B7", "Bálint", "Eger");
-        UpdateRecordQuiet(old, w, false);
-        break;
-      }
-      case Op::Remove:
-        c->RecordNo = n1_;
-        w = Customer("A1", "Anna", "Pécs");
-        RemoveRecordQuiet(w, false);
-        break;
-    }
-  }
-  static std::vector<std::string> Expected(Op op, bool finished) {
-    if (!finished) return {"A1", "B2"};
-    switch (op) {
-      case Op::Add: return {"A1", "B2", "C3"};
-      case Op::Correct: return {"A1", "B7"};
-      case Op::Remove: return {"B2"};
-    }
-    return {};
-  }
-  int32_t n1_ = 0, n2_ = 0;
-};
+using JournalRecoveryTest = TwoStationTest;
 
 class StoppedStationTest : public JournalRecoveryTest,
                            public ::testing::WithParamInterface<StopCase> {};
@@ -110,7 +56,7 @@ TEST_P(StoppedStationTest, TheNextStationFinishesOrUndoesTheChange) {
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    Change(t.Operation);
+    ChangeSample(t.Operation, StopHere);
     _exit(3);  // the step never came
   }
   int status = 0;
@@ -119,7 +65,7 @@ TEST_P(StoppedStationTest, TheNextStationFinishesOrUndoesTheChange) {
   ASSERT_EQ(WEXITSTATUS(status), 0) << "the station did not stop at the step";
   Reopen();
   ExpectConsistent();
-  EXPECT_EQ(Codes(), Expected(t.Operation, t.Finished));
+  EXPECT_EQ(Codes(), CodesAfter(t.Operation, t.Finished));
   std::string why;
   std::vector<engine::PendingBlock> pending;
   ASSERT_TRUE(engine::FindPendingBlocks("T:\\DATA", pending, why));
@@ -164,7 +110,7 @@ TEST_F(JournalRecoveryTest, AStationThatStillRunsKeepsItsChange) {
     const int r = dup2(toChild[0], 101);
     if (w != 100 || r != 101) _exit(6);
     stopPipe = 100;
-    Change(Op::Add);
+    ChangeSample(Op::Add, StopHere);
     _exit(0);
   }
   char got = 0;

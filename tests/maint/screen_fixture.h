@@ -94,13 +94,15 @@ class ScreenTest : public MaintTest {
     Work w = Customer(kod, nev, varos);
     return StoreNewRecordQuiet(w, false);
   }
-  // The live records of the data file as work records, by number.
-  std::vector<std::pair<int32_t, Work>> LiveRecords() {
+  // The live records of the data file (or of a copy of it) as work records,
+  // by number.
+  std::vector<std::pair<int32_t, Work>> LiveRecords(engine::DataFile* data = nullptr) {
+    engine::DataFile& d = data ? *data : c->Data;
     std::vector<std::pair<int32_t, Work>> out;
-    const int32_t n = engine::FileLength(c->Data);
+    const int32_t n = engine::FileLength(d);
     std::vector<uint8_t> rec(static_cast<size_t>(c->RecLen));
     for (int32_t r = 1; r < n; ++r) {
-      engine::ReadRecord(c->Data, r, rec.data());
+      engine::ReadRecord(d, r, rec.data());
       if (!engine::RecordLive) continue;
       Work w = Empty();
       LoadFromFileRecord(c->Fields, rec, w);
@@ -109,19 +111,27 @@ class ScreenTest : public MaintTest {
     return out;
   }
   // The codes of the live records, in record order.
-  std::vector<std::string> Codes() {
+  std::vector<std::string> Codes(engine::DataFile* data = nullptr) {
     std::vector<std::string> out;
-    for (auto& [n, w] : LiveRecords()) out.push_back(Get(w, "KOD"));
+    for (auto& [n, w] : LiveRecords(data)) out.push_back(Get(w, "KOD"));
     return out;
   }
   // Every index holds exactly the keys of the live records, passes the
   // engine's full check against the data file, and the search file holds
   // each live record's search record at its number.
   void ExpectConsistent() {
-    const auto live = LiveRecords();
-    for (int k = 1; k <= c->KeyCount; ++k) {
-      engine::IndexFile& index = c->Indexes[static_cast<size_t>(k - 1)];
-      const engine::IndexCheckResult r = engine::CheckIndex(index, &c->Data);
+    std::vector<engine::IndexFile*> indexes;
+    for (int k = 1; k <= c->KeyCount; ++k) indexes.push_back(&c->Indexes[static_cast<size_t>(k - 1)]);
+    ExpectAgree(c->Data, indexes, c->SearchOpen ? &c->Search : nullptr);
+  }
+  // The same for files of the context's layout (copies of its files):
+  // indexes in key order, search null for none.
+  void ExpectAgree(engine::DataFile& data, const std::vector<engine::IndexFile*>& indexes,
+                   engine::DataFile* search) {
+    const auto live = LiveRecords(&data);
+    for (int k = 1; k <= static_cast<int>(indexes.size()); ++k) {
+      engine::IndexFile& index = *indexes[static_cast<size_t>(k - 1)];
+      const engine::IndexCheckResult r = engine::CheckIndex(index, &data);
       EXPECT_TRUE(r.Faults.empty()) << "index " << k << ": " << r.Faults.front();
       std::multiset<std::pair<std::string, int32_t>> want, have;
       for (auto& [n, w] : live) want.insert({engine::NormaliseKey(KeyValue(*c, k, w)).substr(0, static_cast<size_t>(c->Keys[static_cast<size_t>(k - 1)].Length)), n});
@@ -131,17 +141,17 @@ class ScreenTest : public MaintTest {
       }
       EXPECT_EQ(want, have) << "index " << k;
     }
-    if (!c->SearchOpen) return;
-    EXPECT_EQ(engine::UsedRecords(c->Search), engine::UsedRecords(c->Data));
-    EXPECT_EQ(engine::FileLength(c->Search), engine::FileLength(c->Data));
+    if (!search) return;
+    EXPECT_EQ(engine::UsedRecords(*search), engine::UsedRecords(data));
+    EXPECT_EQ(engine::FileLength(*search), engine::FileLength(data));
     std::vector<uint8_t> rec(static_cast<size_t>(c->RecLen));
     std::vector<uint8_t> want(static_cast<size_t>(SearchFileRecLen(*c)), 0);
     std::vector<uint8_t> have(want.size());
     for (auto& [n, w] : live) {
-      engine::ReadRecord(c->Data, n, rec.data());
+      engine::ReadRecord(data, n, rec.data());
       std::fill(want.begin(), want.end(), 0);
       BuildSearchRecord(*c, rec, want, c->RecLen);
-      engine::ReadRecord(c->Search, n, have.data());
+      engine::ReadRecord(*search, n, have.data());
       EXPECT_EQ(want, have) << "search record " << n;
     }
   }
