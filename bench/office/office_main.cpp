@@ -288,7 +288,7 @@ int main(int argc, char** argv) {
   fs::create_directories(regFolder);
   fs::create_directories(sqlFolder);
 
-  std::printf("An office of %d stations (processes) on one data folder, %d customers at the start\n",
+  std::printf("An office of %d stations (processes) on one data folder, %d customers\n",
               s.Stations, s.Records);
   std::printf("each station's mix:\n");
   for (const MixEntry& m : kMix) std::printf("  %3d%%  %-17s %s\n", m.Weight, m.Name, m.What);

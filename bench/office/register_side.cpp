@@ -94,8 +94,8 @@ class StationHost : public engine::PlainHost {
 };
 
 // The engine as a station with a screen nobody looks at: a headless terminal,
-// the toolkit, the station's host. The data folder
-// becomes the current folder; the parameter file lies beside the program.
+// the toolkit, the station's host. The data folder becomes the current
+// folder; the parameter file lies beside the program.
 void StartStation(const std::filesystem::path& folder) {
   if (chdir(folder.c_str()) != 0) Fail("cannot enter " + folder.string());
   platform::ResetDosNamespace();

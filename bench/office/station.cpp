@@ -17,11 +17,11 @@
 namespace office {
 
 const MixEntry kMix[kKinds] = {
-    {kList, "list pages", "a list opened on a customer, a page forward and a page back", 25},
+    {kList, "list pages", "a list opened on a customer, a page down and back up", 25},
     {kLookUp, "look-ups", "a customer found by code or by the start of a name", 35},
     {kSearch, "pattern searches", "the first ten hits of a part of a name or a town", 10},
-    {kPost, "postings", "an amount added to any customer's balance (a correction under its lock)", 12},
-    {kCorrect, "corrections", "name and town of an own customer, now and then its code", 8},
+    {kPost, "postings", "an amount added to any balance, under the record lock", 12},
+    {kCorrect, "corrections", "name and town of an own customer, at times its code", 8},
     {kAdd, "adds", "a new customer", 5},
     {kRemove, "removals", "an own customer added before", 5},
 };
