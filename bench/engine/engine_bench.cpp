@@ -86,6 +86,7 @@ struct Result {
   double Seconds[kWorkloads] = {};
   platform::SyscallCounts Calls[kWorkloads];  // the engine's, per workload
   long Checksum = 0;  // records seen in W3, to check both sides did the work
+  long Added = 0;     // records W1 added
 };
 
 // Measures one workload of the engine: its time and its system calls.
@@ -110,7 +111,12 @@ void StartEngineHere() {
   engine::SetLocking(true);
 }
 
-void EngineAdd(engine::DataFile& d, engine::IndexFile& ix, int from, int to, int step) {
+// Adds records from, from + step, ... below to; true when every one went in.
+// With untilFull an index that takes no more keys (five levels) ends the
+// adds instead of the run, the last record's slot deleted again, and
+// `added` says how many went in.
+bool EngineAdd(engine::DataFile& d, engine::IndexFile& ix, int from, int to, int step,
+               bool untilFull = false, long* added = nullptr) {
   std::vector<uint8_t> rec(kRecLen);
   for (int i = from; i < to; i += step) {
     RecordFor(i, rec.data());
@@ -119,10 +125,17 @@ void EngineAdd(engine::DataFile& d, engine::IndexFile& ix, int from, int to, int
     std::string k = keys[static_cast<size_t>(i)];
     engine::AddKey(ix, r, k);
     if (!engine::OpOk) {
-      std::fprintf(stderr, "engine: AddKey failed for record %d\n", i);
-      _exit(2);
+      if (!untilFull) {
+        std::fprintf(stderr, "engine: AddKey failed for record %d\n", i);
+        _exit(2);
+      }
+      engine::DeleteRecord(d, r);
+      if (added) *added = (i - from) / step;
+      return false;
     }
   }
+  if (added) *added = (to - from + step - 1) / step;
+  return true;
 }
 
 void OpenPair(engine::DataFile& d, engine::IndexFile& ix) {
@@ -132,7 +145,9 @@ void OpenPair(engine::DataFile& d, engine::IndexFile& ix) {
   if (!engine::OpOk) _exit(3);
 }
 
-Result EngineW1toW4(const std::vector<int>& lookups) {
+// W1 to W4; a scale run (scale) does W1 to W3 only, W1 as far as the index
+// takes keys (res.Added), and looks up only records that went in.
+Result EngineW1toW4(const std::vector<int>& lookups, bool scale = false) {
   Result res;
   StartEngineHere();
   engine::DataFile d;
@@ -142,12 +157,13 @@ Result EngineW1toW4(const std::vector<int>& lookups) {
   if (!engine::OpOk) _exit(3);
 
   Span w1;
-  EngineAdd(d, ix, 0, records, 1);
+  EngineAdd(d, ix, 0, records, 1, scale, &res.Added);
   w1.End(res, 0);
 
   std::vector<uint8_t> rec(kRecLen);
   Span w2;
   for (int i : lookups) {
+    if (i >= res.Added) continue;
     std::string k = keys[static_cast<size_t>(i)];
     int32_t r = 0;
     engine::FindKey(ix, r, k);
@@ -174,6 +190,11 @@ Result EngineW1toW4(const std::vector<int>& lookups) {
     if (step.size() < 32) break;
   }
   w3.End(res, 2);
+  if (scale) {
+    engine::CloseIndex(ix);
+    engine::CloseDataFile(d);
+    return res;
+  }
 
   Span w4;
   for (int i = 0; i < records; i += 2) {
@@ -415,6 +436,41 @@ long CountSqliteRecords() {
   return n;
 }
 
+// The engine's W1 to W3 at growing sizes (10,000,000 with
+// VANTOR_BENCH_LARGE=1): the cost of one operation as the files grow.
+void Scale() {
+  std::vector<int> sizes = {100000, 1000000};
+  const char* large = std::getenv("VANTOR_BENCH_LARGE");
+  if (large && std::string(large) == "1") sizes.push_back(10000000);
+  std::printf("\nthe engine at scale: microseconds per operation\n");
+  std::printf("%12s %12s %10s %10s %10s\n", "records", "added", "W1 add", "W2 look-up",
+              "W3 walk");
+  std::fflush(stdout);
+  for (int size : sizes) {
+    records = size;
+    keys.clear();
+    MakeKeys();
+    std::vector<int> lookups(static_cast<size_t>(std::min(records, 1000000)));
+    std::mt19937 rng(7);
+    for (int& i : lookups) i = static_cast<int>(rng() % static_cast<unsigned>(records));
+    char tmpl[] = "/tmp/vantor-bench-scale-XXXXXX";
+    if (!mkdtemp(tmpl)) return;
+    folder = tmpl;
+    long peak = 0;
+    int fd = -1;
+    const pid_t pid = Spawn([&] { return EngineW1toW4(lookups, true); }, fd);
+    const Result r = Collect(pid, fd, peak);
+    long found = 0;
+    for (int i : lookups) found += i < r.Added;
+    std::printf("%12d %12ld %10.2f %10.2f %10.2f%s\n", size, r.Added, r.Seconds[0] / r.Added * 1e6,
+                r.Seconds[1] / std::max(1L, found) * 1e6, r.Seconds[2] / r.Added * 1e6,
+                r.Added < size ? "  (the index is full: five levels)" : "");
+    std::fflush(stdout);
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -482,5 +538,6 @@ int main(int argc, char** argv) {
               engPeak, sqlPeak, engPeak5, sqlPeak5);
   std::error_code ec;
   std::filesystem::remove_all(folder, ec);
+  Scale();
   return 0;
 }

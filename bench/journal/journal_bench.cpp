@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "../bench_support.h"
 #include "../headless_engine.h"
 #include "engine/journal.h"
 #include "engine/status.h"
@@ -38,11 +39,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-double Now() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
 struct Figures {
   double W1 = 0, W4 = 0;
   double WritesPerChange = 0;
@@ -54,24 +50,6 @@ const char* ModeName(Mode m) {
 }
 
 fs::path binFolder;
-
-std::string Dos(const fs::path& host) {
-  std::string dos;
-  if (!platform::DosPathOfHost(host.lexically_normal().string(), dos)) _exit(20);
-  return dos;
-}
-
-void SetText(maint::MaintContext& c, const char* name, std::vector<uint8_t>& w,
-             const std::string& value) {
-  for (const maint::FieldDef& f : c.Fields) {
-    if (f.Name != name) continue;
-    std::string v = value;
-    v.resize(static_cast<size_t>(f.Width), ' ');
-    std::copy(v.begin(), v.end(), w.begin() + f.WorkPos - 1);
-    return;
-  }
-  _exit(21);
-}
 
 std::string Code(int i) {
   char b[16];
@@ -89,9 +67,9 @@ Figures EngineRun(Mode mode, int n, const fs::path& folder) {
   bench::StartHeadlessEngine();
   engine::SetJournal(mode != Mode::Off);
   engine::JournalDurable = mode == Mode::Durable;
-  settings::SetDataSearchPath(Dos(folder));
+  settings::SetDataSearchPath(bench::DosOf(folder));
   auto c = std::make_unique<maint::MaintContext>();
-  std::string open = Dos(folder);
+  std::string open = bench::DosOf(folder);
   if (open.back() != '\\') open += '\\';
   if (!maint::OpenMaintContext(*c, open + "maintstation/VEVO VEVO VEVONEV", nullptr, nullptr)) {
     _exit(23);
@@ -101,26 +79,26 @@ Figures EngineRun(Mode mode, int n, const fs::path& folder) {
   std::vector<int32_t> numbers(static_cast<size_t>(n));
   auto fill = [&](int i) {
     maint::ClearWorkRecord(c->Fields, work);
-    SetText(*c, "KOD", work, Code(i));
-    SetText(*c, "NEV", work, "Vevo " + std::to_string(i * 31 % n));
-    SetText(*c, "VAROS", work, "Pecs");
+    bench::SetField(*c, "KOD", work, Code(i));
+    bench::SetField(*c, "NEV", work, "Vevo " + std::to_string(i * 31 % n));
+    bench::SetField(*c, "VAROS", work, "Pecs");
   };
   Figures f;
   const auto before = engine::JournalCounts();
-  double t = Now();
+  double t = bench::Now();
   for (int i = 0; i < n; ++i) {
     fill(i);
     numbers[static_cast<size_t>(i)] = maint::StoreNewRecordQuiet(work, false);
     if (numbers[static_cast<size_t>(i)] <= 0) _exit(24);
   }
-  f.W1 = Now() - t;
-  t = Now();
+  f.W1 = bench::Now() - t;
+  t = bench::Now();
   for (int i = 0; i < n; i += 2) {
     fill(i);
     c->RecordNo = numbers[static_cast<size_t>(i)];
     if (!maint::RemoveRecordQuiet(work, false)) _exit(25);
   }
-  f.W4 = Now() - t;
+  f.W4 = bench::Now() - t;
   const auto after = engine::JournalCounts();
   const double changes = n + n / 2.0;
   f.WritesPerChange = static_cast<double>(after.RecordBlocks - before.RecordBlocks +
@@ -163,7 +141,7 @@ Figures SqliteRun(bool full, int n, const fs::path& folder) {
         db);
   Check(sqlite3_prepare_v2(db, "DELETE FROM s WHERE id = ?", -1, &sdel, nullptr), db);
   Figures f;
-  double t = Now();
+  double t = bench::Now();
   for (int i = 0; i < n; ++i) {
     const std::string code = Code(i), name = "Vevo " + std::to_string(i * 31 % n);
     Check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db);
@@ -179,8 +157,8 @@ Figures SqliteRun(bool full, int n, const fs::path& folder) {
     sqlite3_reset(sins);
     Check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
   }
-  f.W1 = Now() - t;
-  t = Now();
+  f.W1 = bench::Now() - t;
+  t = bench::Now();
   for (int i = 0; i < n; i += 2) {
     const std::string code = Code(i);
     Check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db);
@@ -194,34 +172,9 @@ Figures SqliteRun(bool full, int n, const fs::path& folder) {
     sqlite3_reset(sdel);
     Check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
   }
-  f.W4 = Now() - t;
+  f.W4 = bench::Now() - t;
   for (sqlite3_stmt* s : {ins, sins, del, sdel}) sqlite3_finalize(s);
   sqlite3_close(db);
-  return f;
-}
-
-// Runs body in a child process and reads its figures back.
-template <class Body>
-Figures InChild(Body body) {
-  int fds[2];
-  if (pipe(fds) != 0) std::exit(1);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(fds[0]);
-    const Figures f = body();
-    (void)!write(fds[1], &f, sizeof f);
-    _exit(0);
-  }
-  close(fds[1]);
-  Figures f;
-  int status = 0;
-  const bool got = read(fds[0], &f, sizeof f) == static_cast<ssize_t>(sizeof f);
-  close(fds[0]);
-  waitpid(pid, &status, 0);
-  if (!got || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    std::fprintf(stderr, "a run failed (status %d)\n", status);
-    std::exit(1);
-  }
   return f;
 }
 
@@ -270,10 +223,10 @@ int main(int argc, char** argv) {
     const int count = modes[m] == Mode::Durable ? durableN : n;
     // Folder names without blanks: an open string's words are blank-separated.
     const std::string name = "engine" + std::to_string(m);
-    eng[m] = InChild([&] { return EngineRun(modes[m], count, work / name); });
+    eng[m] = bench::InChild<Figures>([&] { return EngineRun(modes[m], count, work / name); });
   }
-  const Figures sqlOff = InChild([&] { return SqliteRun(false, n, work / "sqlite-off"); });
-  const Figures sqlFull = InChild([&] { return SqliteRun(true, durableN, work / "sqlite-full"); });
+  const Figures sqlOff = bench::InChild<Figures>([&] { return SqliteRun(false, n, work / "sqlite-off"); });
+  const Figures sqlFull = bench::InChild<Figures>([&] { return SqliteRun(true, durableN, work / "sqlite-full"); });
   std::printf("%-14s %9s %9s %11s %11s %9s %9s %14s\n", "engine", "W1 us/op", "W4 us/op",
               "SQLite W1", "SQLite W4", "ratio W1", "ratio W4", "journal w/chg");
   for (int m = 0; m < 3; ++m) {

@@ -43,6 +43,7 @@
 #include <vector>
 
 #include "platform/dos_file.h"
+#include "text/literal.h"
 
 namespace engine {
 
@@ -133,6 +134,21 @@ void RecreateDataFile(DataFile& f);
 void FlushFile(DataFile& f);
 // Forgets the access and sharing of the most recent open (ResetEngine).
 void ResetLastOpenAccess();
+
+// The most slots a file has (slot 0 included): record numbers are signed
+// 32-bit, so the last record is 2,147,483,646. A file of that many slots
+// takes no new record: AddRecord (and AddRecordNoting, AllocateSlot) then
+// shows kFileFullMessage with the file's name, sets OpOk false, writes
+// nothing and leaves the caller's record number as it was (AllocateSlot
+// answers 0). Slots on the free chain are still reused. The file system may
+// end a file earlier (ext4: 16 TiB, so for RecLen above 8192): the write
+// then fails as any write does (the fatal report), and a slot written in
+// part is cut off again.
+inline constexpr int32_t kMaxSlots = INT32_MAX;
+inline constexpr std::string_view kFileFullMessage = [] {
+  using namespace text::literals;
+  return "Az állomány megtelt: több rekord nem fér bele!"_cpv;
+}();
 
 void AddRecord(DataFile& f, int32_t& record, const void* buf);
 // AddRecord that calls chosen with the record's number once the slot is

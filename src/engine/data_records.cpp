@@ -40,7 +40,15 @@ int32_t AllocateSlot(DataFile& f, const void* contents,
   bool reused = false;
   if (f.FirstFree == -1) {
     record = f.LiveSlots;
-    if (record < 1 || record == INT32_MAX) Damaged(f, record, io::kShortRead);
+    if (record < 1) Damaged(f, record, io::kShortRead);
+    if (record == kMaxSlots) {
+      // Every record number is taken: the add is refused before anything
+      // is written.
+      UnlockRecord(f, 0);
+      OpOk = false;
+      CurrentHost().Notice(std::string(kFileFullMessage) + '\0' + NameWithoutFolder(f.Name));
+      return 0;
+    }
     if (chosen) chosen(record);
     ++f.LiveSlots;
     if (rec) {
@@ -101,11 +109,12 @@ void AddRecord(DataFile& f, int32_t& record, const void* buf) {
     IllegalOperation(f);
     return;
   }
-  record = AllocateSlot(f, buf);
+  const int32_t taken = AllocateSlot(f, buf);
+  if (taken > 0) record = taken;
 }
 
 bool TakeSlot(DataFile& f, int32_t record, const void* buf) {
-  if (f.Mode == ModeReadOnly || record < 1) return false;
+  if (f.Mode == ModeReadOnly || record < 1 || record >= kMaxSlots) return false;
   RefreshHeaderLocked(f);
   const auto* rec = static_cast<const uint8_t*>(buf);
   uint8_t* s = Scratch();
@@ -163,7 +172,8 @@ void AddRecordNoting(DataFile& f, int32_t& record, const void* buf,
     IllegalOperation(f);
     return;
   }
-  record = AllocateSlot(f, buf, chosen, keepHeaderLock);
+  const int32_t taken = AllocateSlot(f, buf, chosen, keepHeaderLock);
+  if (taken > 0) record = taken;
 }
 
 namespace {

@@ -37,6 +37,29 @@ struct PageBuffer {
   bool Dirty = false;
 };
 
+// A run of a streaming sort in the work file: where it starts, how many
+// records it holds and how many the merge has taken, and the records read
+// ahead of the merge (Buffer[At .. End) bytes).
+struct StoredRun {
+  int64_t Offset = 0;
+  int64_t Count = 0;
+  int64_t Read = 0;
+  std::vector<uint8_t> Buffer;
+  size_t At = 0;
+  size_t End = 0;
+};
+
+// The state of a streaming sort (StreamSortBytes).
+struct Stream {
+  int64_t Capacity = 0;          // records of one run
+  int64_t MemoryBytes = 0;       // what the run and the merge may hold
+  std::vector<uint8_t> Records;  // the run being gathered
+  int64_t Gathered = 0;          // records in it
+  std::vector<StoredRun> Runs;   // the runs in the work file
+  int64_t WorkEnd = 0;           // bytes of the work file written
+  std::vector<int> Heap;         // runs with records left, smallest record on top
+};
+
 // The state of the running sort.
 struct Sort {
   int Size = 0;                // record size
@@ -53,6 +76,7 @@ struct Sort {
   const SortCompare* Compare = nullptr;
   bool ByteOrder = false;      // records order by their bytes
   std::vector<Placed> Order;  // the sorted order, when sorted in memory
+  Stream* Streaming = nullptr;  // a streaming sort's state, else none
 };
 
 Sort* current = nullptr;
@@ -244,6 +268,133 @@ bool Reserve(Sort& s, int recordSize) {
   }
 }
 
+// --- Streaming ---------------------------------------------------------------------
+
+// The records of the run being gathered in byte order: the table of their
+// heads and places, sorted.
+void OrderRun(Sort& s, Stream& st) {
+  s.Order.resize(static_cast<size_t>(st.Gathered));
+  const int headBytes = s.Size < 8 ? s.Size : 8;
+  for (int64_t n = 0; n < st.Gathered; ++n) {
+    const uint8_t* r = st.Records.data() + n * s.Size;
+    uint64_t head = 0;
+    for (int i = 0; i < 8; ++i) head = head << 8 | (i < headBytes ? r[i] : 0);
+    s.Order[static_cast<size_t>(n)] = {head, r};
+  }
+  const size_t rest = s.Size > 8 ? static_cast<size_t>(s.Size - 8) : 0;
+  std::sort(s.Order.begin(), s.Order.end(), [rest](const Placed& a, const Placed& b) {
+    if (a.Head != b.Head) return a.Head < b.Head;
+    return rest > 0 && std::memcmp(a.Record + 8, b.Record + 8, rest) < 0;
+  });
+}
+
+// The run gathered so far goes to the end of the work file in its order.
+void SpillRun(Sort& s, Stream& st) {
+  if (st.Gathered == 0) return;
+  if (!s.Overflowed) {
+    if (!CreateWorkFile()) {
+      s.Code = sort_code::kWorkFileFailed;
+      return;
+    }
+    s.Overflowed = true;
+  }
+  OrderRun(s, st);
+  StoredRun run;
+  run.Offset = st.WorkEnd;
+  run.Count = st.Gathered;
+  // Written through a block of whole records.
+  const size_t perBlock = std::max<size_t>(1, (size_t{64} << 10) / static_cast<size_t>(s.Size));
+  std::vector<uint8_t> block(perBlock * static_cast<size_t>(s.Size));
+  size_t filled = 0;
+  auto flush = [&] {
+    if (filled == 0) return true;
+    if (s.Work.WriteAt(st.WorkEnd, block.data(), filled) != platform::io::kOk) {
+      s.Code = sort_code::kPageWriteFailed;
+      return false;
+    }
+    st.WorkEnd += static_cast<int64_t>(filled);
+    filled = 0;
+    return true;
+  };
+  for (const Placed& p : s.Order) {
+    std::memcpy(block.data() + filled, p.Record, static_cast<size_t>(s.Size));
+    filled += static_cast<size_t>(s.Size);
+    if (filled == block.size() && !flush()) return;
+  }
+  if (!flush()) return;
+  st.Runs.push_back(std::move(run));
+  st.Gathered = 0;
+  s.Order.clear();
+}
+
+// Reads the next records of a run into its buffer; false once an error is set.
+bool Refill(Sort& s, StoredRun& run) {
+  const int64_t left = run.Count - run.Read;
+  const int64_t fits = static_cast<int64_t>(run.Buffer.size()) / s.Size;
+  const int64_t n = std::min(left, fits);
+  const size_t bytes = static_cast<size_t>(n * s.Size);
+  if (s.Work.ReadAt(run.Offset + run.Read * s.Size, run.Buffer.data(), bytes) !=
+      platform::io::kOk) {
+    s.Code = sort_code::kPageReadFailed;
+    return false;
+  }
+  run.Read += n;
+  run.At = 0;
+  run.End = bytes;
+  return true;
+}
+
+const uint8_t* Head(const StoredRun& run) { return run.Buffer.data() + run.At; }
+
+bool HeapAfter(const Stream& st, int a, int b, size_t size) {
+  return std::memcmp(Head(st.Runs[static_cast<size_t>(a)]),
+                     Head(st.Runs[static_cast<size_t>(b)]), size) > 0;
+}
+
+// After the input: one run stays in memory in its order; several are merged
+// from the work file, the run's memory shared out among their buffers.
+void StartOutput(Sort& s, Stream& st) {
+  if (st.Runs.empty()) {
+    OrderRun(s, st);
+    return;
+  }
+  SpillRun(s, st);
+  if (s.Code) return;
+  std::vector<uint8_t>().swap(st.Records);
+  std::vector<Placed>().swap(s.Order);
+  const int64_t share = st.MemoryBytes / static_cast<int64_t>(st.Runs.size());
+  const int64_t records = std::clamp<int64_t>(share / s.Size, 1, (int64_t{64} << 10) / s.Size + 1);
+  const size_t size = static_cast<size_t>(s.Size);
+  for (size_t i = 0; i < st.Runs.size(); ++i) {
+    StoredRun& run = st.Runs[i];
+    run.Buffer.resize(static_cast<size_t>(records) * size);
+    if (!Refill(s, run)) return;
+    st.Heap.push_back(static_cast<int>(i));
+  }
+  auto after = [&st, size](int a, int b) { return HeapAfter(st, a, b, size); };
+  std::make_heap(st.Heap.begin(), st.Heap.end(), after);
+}
+
+// The next record of the merge.
+void TakeMerged(Sort& s, Stream& st, void* record) {
+  const size_t size = static_cast<size_t>(s.Size);
+  auto after = [&st, size](int a, int b) { return HeapAfter(st, a, b, size); };
+  std::pop_heap(st.Heap.begin(), st.Heap.end(), after);
+  const int top = st.Heap.back();
+  StoredRun& run = st.Runs[static_cast<size_t>(top)];
+  std::memcpy(record, Head(run), size);
+  run.At += size;
+  if (run.At == run.End) {
+    if (run.Read == run.Count) {
+      st.Heap.pop_back();
+      std::vector<uint8_t>().swap(run.Buffer);
+      return;
+    }
+    if (!Refill(s, run)) return;
+  }
+  std::push_heap(st.Heap.begin(), st.Heap.end(), after);
+}
+
 }  // namespace
 
 void SetSortBudget(int64_t bytes) { budget = bytes; }
@@ -306,11 +457,56 @@ int ExternalSortBytes(int recordSize, const SortInput& input, const SortOutput& 
   return Run(recordSize, input, BytesBefore, true, output);
 }
 
+int StreamSortBytes(int recordSize, int64_t runBytes, const SortInput& input,
+                    const SortOutput& output) {
+  if (recordSize < 2) return sort_code::kRecordTooSmall;
+  if (SortFiguresFor(recordSize, budget).RecordsPerPage < 1) return sort_code::kPageTooSmall;
+  Stream st;
+  st.MemoryBytes = std::max<int64_t>(std::min(runBytes, budget), recordSize);
+  st.Capacity = std::max<int64_t>(
+      1, st.MemoryBytes / (recordSize + static_cast<int64_t>(sizeof(Placed))));
+  Sort s;
+  s.Size = recordSize;
+  s.ByteOrder = true;
+  s.Streaming = &st;
+  current = &s;
+  workName.clear();
+
+  if (input) input();
+  if (!s.Code) StartOutput(s, st);
+  s.Taken = 0;
+  if (!s.Code && output) output();
+
+  if (s.Overflowed) {
+    s.Work.Close();
+    platform::DeleteFile(workName);
+  }
+  workName.clear();
+  current = nullptr;
+  return s.Code;
+}
+
 void SortPut(const void* record) {
   if (!current || current->Code) return;
   Sort& s = *current;
   if (s.Count == kMaxRecords) {
     s.Code = sort_code::kTooManyRecords;
+    return;
+  }
+  if (Stream* st = s.Streaming) {
+    if (st->Gathered == st->Capacity) {
+      SpillRun(s, *st);
+      if (s.Code) return;
+    }
+    // The run's memory grows with the records gathered, up to one run.
+    const size_t end = static_cast<size_t>((st->Gathered + 1) * s.Size);
+    if (st->Records.size() < end) {
+      st->Records.resize(std::min(std::max(end, st->Records.size() * 2),
+                                  static_cast<size_t>(st->Capacity * s.Size)));
+    }
+    std::memcpy(st->Records.data() + st->Gathered * s.Size, record, static_cast<size_t>(s.Size));
+    ++st->Gathered;
+    ++s.Count;
     return;
   }
   const int64_t page = PageOf(s.Count);
@@ -325,6 +521,11 @@ void SortPut(const void* record) {
 
 void SortGet(void* record) {
   if (!current || current->Code || current->Taken >= current->Count) return;
+  if (Stream* st = current->Streaming; st && !st->Runs.empty()) {
+    TakeMerged(*current, *st, record);
+    if (!current->Code) current->Taken++;
+    return;
+  }
   const uint8_t* r = current->Order.empty()
                          ? Access(current->Taken)
                          : current->Order[static_cast<size_t>(current->Taken)].Record;

@@ -85,6 +85,19 @@ int ExternalSort(int recordSize, const SortInput& input, const SortCompare& comp
 // in ExternalSort.
 int ExternalSortBytes(int recordSize, const SortInput& input, const SortOutput& output);
 
+// ExternalSortBytes in bounded memory: the records are gathered in runs of
+// at most runBytes (with a table of 16 bytes a record; the sort budget when
+// that is smaller), each run is ordered in memory, and when a run is full it
+// goes to the work file in its order; the output then merges the runs,
+// reading each through a buffer of its own (together within the run's
+// bytes). Input that fits in one run never touches the work file. Records
+// come out in the order ExternalSortBytes gives; memory stays about runBytes
+// however many records are fed, which is what a sort of millions of short
+// records wants when the whole budget is not needed.
+inline constexpr int64_t kStreamRunBytes = int64_t{4} << 20;
+int StreamSortBytes(int recordSize, int64_t runBytes, const SortInput& input,
+                    const SortOutput& output);
+
 // Inside the input procedure: adds one record of the record size. Does
 // nothing once an error is set.
 void SortPut(const void* record);

@@ -92,29 +92,17 @@ void Insert(IndexFile& ix, int32_t pg, const std::string& key, int32_t ref) {
   Insert(ix, ChildAt(p, R), key, ref);
   if (change.PassItemUp) {
     p = GetPage(ix, pg);
-    const int count = Count(p);
-    if (count < kPageItems) {
-      ShiftItems(p, R + 1, count, 1);
-      CopyItem(Item(p, R + 1), change.ItemPassedUp);
-      SetCount(p, count + 1);
+    if (Count(p) < kPageItems) {
+      PlaceItem(p, R, change.ItemPassedUp);
       change.PassItemUp = false;
     } else {
       // Split: the 33 items in order, the 17th goes up, 16 stay, 16 move to
       // a new page.
-      auto& all = change.SplitItems;
-      for (int i = 1; i <= R; ++i) CopyItem(all[i - 1], Item(p, i));
-      CopyItem(all[R], change.ItemPassedUp);
-      for (int i = R + 1; i <= kPageItems; ++i) CopyItem(all[i], Item(p, i));
+      GatherSplit(p, R, change.ItemPassedUp, change.SplitItems);
       int32_t np = 0;
       uint8_t* q = NewPage(ix, np);
       p = GetPage(ix, pg);
-      for (int i = 1; i <= 16; ++i) CopyItem(Item(p, i), all[i - 1]);
-      for (int i = 1; i <= 16; ++i) CopyItem(Item(q, i), all[16 + i]);
-      SetCount(p, 16);
-      SetCount(q, 16);
-      CopyItem(change.ItemPassedUp, all[16]);
-      SetLeftChild(q, RightChild(change.ItemPassedUp));
-      SetRightChild(change.ItemPassedUp, np);
+      SpreadSplit(change.SplitItems, p, q, np, change.ItemPassedUp);
       MarkDirty(q);
     }
     MarkDirty(p);
@@ -323,6 +311,31 @@ void EndChange(IndexFile& ix) {
 }
 
 }  // namespace
+
+void GatherSplit(const uint8_t* p, int r, const uint8_t* item,
+                 uint8_t (&all)[kPageItems + 1][kItemSize]) {
+  for (int i = 1; i <= r; ++i) CopyItem(all[i - 1], Item(p, i));
+  CopyItem(all[r], item);
+  for (int i = r + 1; i <= kPageItems; ++i) CopyItem(all[i], Item(p, i));
+}
+
+void SpreadSplit(const uint8_t (&all)[kPageItems + 1][kItemSize], uint8_t* p, uint8_t* q,
+                 int32_t newPage, uint8_t* up) {
+  for (int i = 1; i <= kPageMinItems; ++i) CopyItem(Item(p, i), all[i - 1]);
+  for (int i = 1; i <= kPageMinItems; ++i) CopyItem(Item(q, i), all[kPageMinItems + i]);
+  SetCount(p, kPageMinItems);
+  SetCount(q, kPageMinItems);
+  CopyItem(up, all[kPageMinItems]);
+  SetLeftChild(q, RightChild(up));
+  SetRightChild(up, newPage);
+}
+
+void PlaceItem(uint8_t* p, int r, const uint8_t* item) {
+  const int count = Count(p);
+  ShiftItems(p, r + 1, count, 1);
+  CopyItem(Item(p, r + 1), item);
+  SetCount(p, count + 1);
+}
 
 void AddKey(IndexFile& ix, int32_t reference, std::string& key) {
   if (!BeginChange(ix, key)) return;

@@ -50,4 +50,17 @@ inline int32_t ChildAt(const uint8_t* p, int r) {
   return r == 0 ? page::LeftChild(p) : page::RightChild(page::Item(p, r));
 }
 
+// A split of a full page (index_change.cpp). Gather: the page's 32 items
+// with `item` placed after position r, in order, into all. Spread: the first
+// 16 of them become p's items (p's items 17..32 keep their bytes), the 17th
+// goes to `up` with newPage as its right child, and the last 16 become the
+// items of q, a new page of zeros, whose left child is the 17th item's right
+// child; both counts become 16.
+void GatherSplit(const uint8_t* p, int r, const uint8_t* item,
+                 uint8_t (&all)[kPageItems + 1][kItemSize]);
+void SpreadSplit(const uint8_t (&all)[kPageItems + 1][kItemSize], uint8_t* p, uint8_t* q,
+                 int32_t newPage, uint8_t* up);
+// A page that is not full takes `item` after position r.
+void PlaceItem(uint8_t* p, int r, const uint8_t* item);
+
 }  // namespace engine

@@ -11,6 +11,7 @@
 #include "engine/external_sort.h"
 #include "engine/host.h"
 #include "engine/index_file.h"
+#include "engine/index_load.h"
 #include "engine/le32.h"
 #include "engine/locking.h"
 #include "engine/status.h"
@@ -178,28 +179,36 @@ void Output() {
   const size_t keyLength = r.KeyLength;
   std::vector<uint8_t> sortRecord(static_cast<size_t>(SortRecordSize()));
   std::string key;
+  IndexLoader loader(r.Index);
   while (!SortDone()) {
     SortGet(sortRecord.data());
     key.assign(reinterpret_cast<const char*>(sortRecord.data()), keyLength);
     uint32_t order = 0;
     for (int k = 0; k < 4; ++k) order = order << 8 | sortRecord[keyLength + k];
     const int32_t record = kMaxNumber - static_cast<int32_t>(order);
-    AddKey(r.Index, record, key);
-    if (OpOk) {
+    const IndexLoader::Result added = loader.Add(record, key);
+    if (added == IndexLoader::Result::kAdded) {
       ++state.Added;
       ShowCount(state.Added, false);
-    } else {
+    } else if (added == IndexLoader::Result::kRefused) {
       ++state.Refused;
       const std::string line = Line(text::FormatNumber("@@@@@@@@@@", record) + "  kulcs:" + key);
       Check(errors.Write(line.data(), line.size()), 0);
+    } else {
+      // The tree cannot grow a sixth level: the records left are not
+      // refused keys, and none of them may be offered for deletion.
+      state.IndexFull = true;
+      break;
     }
   }
+  loader.Finish();
   ShowCount(state.Added, true);
   CurrentHost().Write("", true);
   Check(errors.Close(), 0);
   Check(r.Data.Close(), 0);
   state.AddSeconds = Seconds() - started;
 
+  if (state.IndexFull) return;
   if (state.Refused > 0) {
     const std::string question = "Kimaradt rekordok száma: "_cp +
                                  text::FormatNumber("######", state.Refused) + '\0' +
@@ -282,6 +291,7 @@ void RebuildIndex(bool withWindow, std::string_view command) {
   }
   state.Added = state.Refused = 0;
   state.Built = false;
+  state.IndexFull = false;
   state.OtherStations = 0;
   state.ReadSeconds = state.SortSeconds = state.AddSeconds = state.CloseSeconds = 0;
   if (!TakeCommand(command)) return;
@@ -318,9 +328,9 @@ void RebuildIndex(bool withWindow, std::string_view command) {
   if (OpOk) {
     const int64_t sortBudget = SortBudget();
     SetSortBudget(std::min(sortBudget, RebuildSortBudget()));
-    const int code = ExternalSortBytes(SortRecordSize(), Input, Output);
+    const int code = StreamSortBytes(SortRecordSize(), kStreamRunBytes, Input, Output);
     SetSortBudget(sortBudget);
-    state.Built = code == 0;
+    state.Built = code == 0 && !state.IndexFull;
     const double closing = Seconds();
     CloseIndex(r.Index);
     state.CloseSeconds = Seconds() - closing;

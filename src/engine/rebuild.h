@@ -8,11 +8,18 @@
 // record is its parts one after another, cut to 246 characters.
 //
 // The data file is read in large blocks. The live records are sorted by key
-// as the records hold it (engine/external_sort.h), equal keys with the
-// highest record number first, and added to the new index in that order.
-// The new index is open for this program alone while it is built, so that
-// its header stays in memory; its bytes are those that adding the same keys
-// in the same order to an index open in any mode gives.
+// as the records hold it (engine/external_sort.h, streaming: at most
+// kStreamRunBytes of sort records in memory, the rest in runs of the work
+// file), equal keys with the highest record number first, and added to the
+// new index in that order through the loader (engine/index_load.h). The new
+// index is open for this program alone while it is built, so that its
+// header stays in memory; its bytes are those that adding the same keys in
+// the same order with AddKey to an index open in any mode gives.
+// An index that cannot take the next key (five levels, every page on its
+// way full: keys coming in order fill pages by half, so this happens from
+// about 2.8 million keys on) ends the run with the index's notice; the
+// keys up to there stay indexed, Built is false and nothing is offered for
+// deletion.
 // With unique keys the first of several equal keys wins, so the highest
 // record is indexed and the others are refused: they are listed in the error
 // file (index name + "_hiba.txt", first line the index name, then one line
@@ -52,6 +59,11 @@ struct RebuildState {
   int32_t Refused = 0;
   // True when the last run built an index to its end.
   bool Built = false;
+  // True when the last run stopped because the index could not take more
+  // keys (a tree of five levels, full along the way of the next key): the
+  // notice said so, the index holds the keys added before, and no record
+  // was offered for deletion.
+  bool IndexFull = false;
   // How many other opens kept the last run from having the data file and
   // the index alone (0: it was not refused for that).
   int OtherStations = 0;
@@ -87,9 +99,9 @@ inline constexpr std::string_view kRebuildUsage = "Datafile Indexfile Rh D Kp Kh
 
 // The memory budget of the rebuild's sort in bytes: the registry's
 // "RebuildSortBudget" of the engine in megabytes (settings/registry_settings.h;
-// 0 or none gives the default). The sort runs within this budget, or within
-// the sort's own (SetSortBudget) when that is smaller; records beyond it go
-// through the sort's work file.
+// 0 or none gives the default). The sort holds at most kStreamRunBytes of
+// records in memory, or this budget (or the sort's own, SetSortBudget) when
+// that is smaller; records beyond it go through the sort's work file.
 inline constexpr int64_t kDefaultRebuildSortBudget = int64_t{128} << 20;
 int64_t RebuildSortBudget();
 

@@ -25,9 +25,16 @@ using namespace text::literals;
 bool ClearBeforeAdd = true;
 void (*ChangeStepHook)(ChangeStep step, int key) = nullptr;
 
+namespace {
+// Set by the last add when the data file itself took no record (it is full
+// and said so): the add's screen form then adds no message of its own.
+bool dataFileRefused = false;
+}  // namespace
+
 void ResetRecordStore() {
   ClearBeforeAdd = true;
   ChangeStepHook = nullptr;
+  dataFileRefused = false;
 }
 
 namespace {
@@ -153,6 +160,7 @@ void TakeBackAdd(MaintContext& c, int32_t number, int refused, std::span<const u
 }
 
 int32_t StoreNew(std::span<uint8_t> work, bool flush) {
+  dataFileRefused = false;
   if (!CurrentContext || !CurrentContext->DataOpen) return 0;
   MaintContext& c = *CurrentContext;
   engine::RecoverStoppedStations(c.Data);
@@ -174,6 +182,11 @@ int32_t StoreNew(std::span<uint8_t> work, bool flush) {
         Step(ChangeStep::Journaled);
       },
       c.SearchOpen);
+  if (number <= 0) {
+    // The data file is full (it said so): nothing was written anywhere.
+    dataFileRefused = true;
+    return 0;
+  }
   c.RecordNo = number;
   engine::LockRecord(c.Data, number);
   Step(ChangeStep::DataWritten);
@@ -407,7 +420,7 @@ void TellRecordEvent(uint8_t mode, uint8_t key, std::span<const uint8_t> before,
 int32_t StoreNewRecord(std::span<uint8_t> work, bool flush) {
   const int32_t number = StoreNew(work, flush);
   if (number <= 0) {
-    if (CurrentContext && CurrentContext->DataOpen) {
+    if (CurrentContext && CurrentContext->DataOpen && !dataFileRefused) {
       ui::Prompt("Ismétlödö kulcs!"_cp, "");
     }
     return 0;

@@ -63,7 +63,9 @@ void TellRecordEvent(uint8_t mode, uint8_t key, std::span<const uint8_t> before,
 // record's number (RecordNo), or 0 when the data file is not open, and 0
 // (OpOk false) when another station took one of its unique keys since the
 // form checked it: nothing of the add stays then, and "Ismétlödö kulcs!" is
-// shown (nothing in the quiet form).
+// shown (nothing in the quiet form). A data file that takes no more records
+// (engine::kMaxSlots) gives 0 too, after the engine's notice; nothing is
+// written then.
 int32_t StoreNewRecord(std::span<uint8_t> work, bool flush);
 // The same without positioning and without the event.
 int32_t StoreNewRecordQuiet(std::span<uint8_t> work, bool flush);

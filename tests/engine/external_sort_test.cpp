@@ -378,4 +378,82 @@ TEST_F(ExternalSortTest, ByteOrderedRecordsComeOutLikeStdSort) {
 }
 
 }  // namespace
+// The streaming sort against std::sort: one run in memory, and several runs
+// merged from the work file (a run of 40 bytes of memory holds one record
+// of 24 bytes with its table entry, so every record is a run of its own).
+TEST_F(ExternalSortTest, StreamingSortMergesItsRunsInByteOrder) {
+  const struct Case {
+    int Size;
+    int64_t RunBytes;
+    int SameHead;  // leading bytes equal in every record
+    std::vector<size_t> Counts;
+  } cases[] = {
+      {24, 40, 0, {0, 1, 2, 37}},            // a run a record
+      {24, 4000, 0, {99, 100, 101, 2500}},   // 100 records a run
+      {28, 4400, 10, {1000}},                // equal heads: the rest decides
+      {3, 100, 0, {500}},                    // heads padded with zeros
+      {24, kStreamRunBytes, 0, {5000}},      // one run, no work file
+  };
+  std::mt19937 rng(7);
+  for (const Case& c : cases) {
+    const int64_t capacity = c.RunBytes / (c.Size + 16);
+    for (size_t count : c.Counts) {
+      std::vector<Record> in = Random(rng, count, c.Size, 7);
+      for (Record& r : in)
+        for (int i = 0; i < c.SameHead; ++i) r[static_cast<size_t>(i)] = 'K';
+      std::vector<Record> out;
+      bool merged = false;
+      const int rc = StreamSortBytes(
+          c.Size, c.RunBytes, [&] { for (const Record& r : in) SortPut(r.data()); },
+          [&] {
+            merged = !SortWorkFileName().empty();
+            Record r(static_cast<size_t>(c.Size));
+            while (!SortDone()) {
+              SortGet(r.data());
+              out.push_back(r);
+            }
+          });
+      const std::string what = "size " + std::to_string(c.Size) + " run " +
+                               std::to_string(c.RunBytes) + " count " + std::to_string(count);
+      ASSERT_EQ(rc, 0) << what;
+      std::vector<Record> want = in;
+      std::sort(want.begin(), want.end());
+      EXPECT_TRUE(out == want) << what;
+      EXPECT_EQ(merged, static_cast<int64_t>(count) > capacity) << what;
+      EXPECT_TRUE(fs::is_empty(root_)) << what << ": a work file stays";
+    }
+  }
+}
+
+// A budget below the run size bounds the runs; a failed work file ends the
+// sort with its code, and the output is not called.
+TEST_F(ExternalSortTest, StreamingSortKeepsToTheBudgetAndReportsTheWorkFile) {
+  SetSortBudget(kClassicSortBudget);
+  std::mt19937 rng(3);
+  const std::vector<Record> in = Random(rng, 10000, 24, 7);
+  size_t most = 0;
+  int rc = StreamSortBytes(
+      24, kStreamRunBytes, [&] { for (const Record& r : in) SortPut(r.data()); },
+      [&] {
+        Record r(24);
+        while (!SortDone()) {
+          SortGet(r.data());
+          ++most;
+        }
+      });
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(most, in.size());
+
+  // The current folder is gone: the work file cannot be created.
+  fs::create_directories(H("/gone"));
+  ASSERT_EQ(platform::ChangeFolder("T:\\gone"), platform::io::kOk);
+  fs::remove(H("/gone"));
+  bool output = false;
+  rc = StreamSortBytes(
+      24, kStreamRunBytes, [&] { for (const Record& r : in) SortPut(r.data()); },
+      [&] { output = true; });
+  EXPECT_EQ(rc, sort_code::kWorkFileFailed);
+  EXPECT_FALSE(output);
+}
+
 }  // namespace engine

@@ -49,6 +49,17 @@ uint64_t Digest(const Bytes& b) {
   return h;
 }
 
+// The test's host, noting whether the sort had its work file while the
+// rebuild showed its counts (the output reads the sorted runs from there).
+class WorkFileWatchingHost : public TestHost {
+ public:
+  bool SawWorkFile = false;
+  void ShowCount(std::string_view text, bool send) override {
+    SawWorkFile = SawWorkFile || !SortWorkFileName().empty();
+    TestHost::ShowCount(text, send);
+  }
+};
+
 class RebuildSameIndexTest : public EngineTest {
  protected:
   void SetUp() override {
@@ -136,12 +147,25 @@ TEST_F(RebuildSameIndexTest, RebuildGivesTheIndexOfPlainAddsInItsOrder) {
     // The meaningful bytes' digest of the index this fixed input gives, so
     // that a change of tree shape shows even when both paths change alike.
     uint64_t Digest;
+    // The sort's budget: 16 MB holds every sort record; 64 KB holds about
+    // 1,400 of the 2,572 and sends the runs through the work file.
+    int64_t Budget;
   } cases[] = {
-      {"duplicates, about 20 records a key", true, 60, 2, 5, 0x8d0a51e64bf24c43ull},
-      {"unique key, some equal keys refused", false, 20000, 2, 9, 0xc656d59800508b6dull},
+      {"duplicates, about 20 records a key", true, 60, 2, 5, 0x8d0a51e64bf24c43ull,
+       int64_t{16} << 20},
+      {"unique key, some equal keys refused", false, 20000, 2, 9, 0xc656d59800508b6dull,
+       int64_t{16} << 20},
+      {"duplicates, sorted in runs through the work file", true, 60, 2, 5,
+       0x8d0a51e64bf24c43ull, kClassicSortBudget},
+      {"unique key, sorted in runs through the work file", false, 20000, 2, 9,
+       0xc656d59800508b6dull, kClassicSortBudget},
   };
+  WorkFileWatchingHost host;
+  SetHost(&host);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.What);
+    SetSortBudget(c.Budget);
+    host.SawWorkFile = false;
     const std::vector<Entry> live = MakeData(c.Names, c.Cities, c.Seed);
     const std::vector<int32_t> refused = BuildPlain(live, c.Dups);
     EXPECT_EQ(refused.empty(), c.Dups) << refused.size() << " of " << live.size() << " refused";
@@ -152,6 +176,7 @@ TEST_F(RebuildSameIndexTest, RebuildGivesTheIndexOfPlainAddsInItsOrder) {
     RebuildIndex(false, std::string("VEVO VEVO1 120 ") + (c.Dups ? "1" : "0") + " 5 20 30 6");
     ui::BeforeWaitHook = nullptr;
     ASSERT_TRUE(LastRebuild().Built);
+    EXPECT_EQ(host.SawWorkFile, c.Budget == kClassicSortBudget);
     EXPECT_EQ(LastRebuild().Added, static_cast<int32_t>(live.size() - refused.size()));
     EXPECT_EQ(ErrorFileRecords(), refused);
 
@@ -165,6 +190,7 @@ TEST_F(RebuildSameIndexTest, RebuildGivesTheIndexOfPlainAddsInItsOrder) {
     std::fill(shape.begin() + kChangeCountAt, shape.begin() + kChangeCountEnd, 0);
     EXPECT_EQ(Digest(shape), c.Digest) << std::hex << Digest(shape);
   }
+  SetHost(testHost);
 }
 
 }  // namespace
