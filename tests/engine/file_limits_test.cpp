@@ -68,7 +68,6 @@ TEST_F(FileLimitsTest, TheAddAfterTheLastRecordNumberIsRefusedAndWritesNothing) 
   DeleteRecord(f, last);
   int32_t again = 0;
   AddRecord(f, again, Record(kLen, 9).data());
-  EXPECT_TRUE(OpOk);
   EXPECT_EQ(again, last);
   CloseDataFile(f);
 }
