@@ -100,15 +100,18 @@ class Span {
 };
 
 Figures EngineRun(int n, const fs::path& folder) {
-  fs::create_directories(folder / "VEVO");
-  fs::copy_file(binFolder / "VEVO.tr4", folder / "VEVO" / "VEVO.tr4",
-                fs::copy_options::overwrite_existing);
+  fs::create_directories(folder);
+  fs::copy_file(binFolder / "VEVO.tr4", folder / "VEVO.tr4", fs::copy_options::overwrite_existing);
   if (chdir(folder.c_str()) != 0) _exit(22);
   platform::ResetDosNamespace();
   bench::StartHeadlessEngine();
   settings::SetDataSearchPath(bench::DosOf(folder));
   auto c = std::make_unique<maint::MaintContext>();
-  if (!maint::OpenMaintContext(*c, "VEVO/VEVO VEVO VEVONEV VEVOVAR", nullptr, nullptr)) _exit(23);
+  std::string open = bench::DosOf(folder);
+  if (open.back() != '\\') open += '\\';
+  if (!maint::OpenMaintContext(*c, open + "VEVO/VEVO VEVO VEVONEV VEVOVAR", nullptr, nullptr)) {
+    _exit(23);
+  }
   if (c->KeyCount != 3 || !c->SearchOpen) _exit(24);
   maint::CurrentContext = c.get();
   std::vector<uint8_t> work(static_cast<size_t>(c->WorkLen)), old(work.size());

@@ -14,8 +14,9 @@
 // Each measured step runs in a child process of its own, so that its peak
 // resident memory (ru_maxrss from wait4) is its own; the files are made
 // beforehand by other children. The rebuild reports where its time went:
-// reading the data file into the sort, the sort, adding the sorted keys to
-// the new index, and closing it.
+// reading the data file into the sort (with the runs the sort orders and
+// writes on the way), the sort's end, merging the sorted keys into the new
+// index, and closing it.
 //
 // Usage: bench_rebuild [RECORDS]   (default 1000000)
 #include <sqlite3.h>
@@ -273,7 +274,7 @@ int main(int argc, char** argv) {
   std::printf("rebuilt index checked against the data file: %s (%ld entries)\n",
               chk.Entries == live ? "sound" : "FAULTY", chk.Entries);
   std::printf("\nwhere the rebuild's time goes (seconds):\n");
-  std::printf("  %-22s %8s %8s %8s %8s\n", "sort budget", "read", "sort", "AddKey", "close");
+  std::printf("  %-22s %8s %8s %8s %8s\n", "sort budget", "read", "sort", "index", "close");
   for (int i = 0; i < 3; ++i)
     std::printf("  %-22ld %8.2f %8.2f %8.2f %8.2f\n", budgets[i] ? budgets[i] : defaultMB,
                 eng[i].Phase[0], eng[i].Phase[1], eng[i].Phase[2], eng[i].Phase[3]);
