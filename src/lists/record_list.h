@@ -48,6 +48,20 @@ void SetFileRecordForms(FileRecordLoader load, FileRecordStorer store);
 using ItemKeyReader = bool (*)(const void* item, const engine::IndexFile& index, std::string& key);
 void SetItemKeyReader(ItemKeyReader reader);
 
+// The record list's steps over the index as a hook hears them (tests keep a
+// trace of them beside another station's, to be shown when rows come out of
+// order; none by default): step is "next", "prev" (an index step: a = OpOk,
+// b = the path's change count), "pending" (the entry after a lost one taken
+// as the step: b = the path's count), "locate" (an entry looked up again:
+// ref and key as found, a = the record number looked for, b = the count),
+// "read" (a record read for the entry: a = live, b = its first four
+// bytes) and "count" (the index's change count read after it: a = the count
+// or 0xFFFFFFFF when another station's change was under way, b = the path's
+// count).
+using ListStepHook = void (*)(const char* step, int32_t ref, const std::string& key, uint32_t a,
+                              uint32_t b);
+void SetListStepHook(ListStepHook hook);
+
 // The list screen over data, walked in the order of index (null: record
 // numbers in order, deleted slots skipped). rangeFrom and rangeTo limit the
 // listed keys by their first length(range) characters (empty: no limit);
@@ -65,7 +79,7 @@ void ListRecords(engine::DataFile& data, engine::IndexFile* index, std::string r
                  const ui::FrameSet& frameSet, LineFilter filter, LineFormatter formatter,
                  RecordConverter converter, FilterQuery unstoredFilterQuery);
 
-// Back to the default record forms and no key reader (tests).
+// Back to the default record forms, no key reader and no step hook (tests).
 void ResetRecordLists();
 
 }  // namespace lists

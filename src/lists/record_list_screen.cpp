@@ -19,6 +19,11 @@ namespace {
 FileRecordLoader loader = nullptr;
 FileRecordStorer storer = nullptr;
 ItemKeyReader keyReader = nullptr;
+ListStepHook stepHook = nullptr;
+
+void Heard(const char* step, int32_t ref, const std::string& key, uint32_t a, uint32_t b) {
+  if (stepHook) stepHook(step, ref, key, a, b);
+}
 
 // How often an entry whose index changed while its record was read is looked
 // up again before the header lock is taken for the last look-up.
@@ -183,6 +188,7 @@ class RecordSource : public core::ListSource {
     // Equal keys stand in the order of their record numbers.
     while (engine::OpOk && found == wanted && ref != n && index_->AllowDuplicates && ref < n)
       engine::NextKey(*index_, ref, found);
+    Heard("locate", ref, found, static_cast<uint32_t>(n), index_->PathCount);
     if (engine::OpOk && found == wanted && ref == n) return true;
     if (!engine::OpOk) {
       engine::ClearKey(*index_);
@@ -203,6 +209,7 @@ class RecordSource : public core::ListSource {
     if (pending == Pending::kEntry && (direction > 0 || pendingAtPlace_)) {
       ref = pendingRef_;
       key = pendingKey_;
+      Heard("pending", ref, key, 0, index_->PathCount);
       return true;
     }
     if (pending == Pending::kPastEnd) {
@@ -214,6 +221,7 @@ class RecordSource : public core::ListSource {
     } else {
       engine::PrevKey(*index_, ref, key);
     }
+    Heard(direction > 0 ? "next" : "prev", ref, key, engine::OpOk, index_->PathCount);
     return engine::OpOk;
   }
 
@@ -229,9 +237,16 @@ class RecordSource : public core::ListSource {
   bool ReadEntry(int32_t ref, const std::string& key) {
     for (int tries = 1;; ++tries) {
       const bool live = ReadItem(ref);
+      if (stepHook) {
+        uint32_t head = 0;
+        std::memcpy(&head, scratch_.data(), std::min<size_t>(sizeof head, scratch_.size()));
+        Heard("read", ref, key, live, head);
+      }
       if (!OthersMayChange()) return live;
       uint32_t now = 0;
-      if (engine::ReadChangeCount(*index_, now) && now == index_->PathCount) {
+      const bool counted = engine::ReadChangeCount(*index_, now);
+      Heard("count", ref, key, counted ? now : 0xFFFFFFFF, index_->PathCount);
+      if (counted && now == index_->PathCount) {
         return live && KeyAgrees(key);
       }
       if (tries >= kRereadTries) {
@@ -364,9 +379,12 @@ void SetFileRecordForms(FileRecordLoader load, FileRecordStorer store) {
 
 void SetItemKeyReader(ItemKeyReader reader) { keyReader = reader; }
 
+void SetListStepHook(ListStepHook hook) { stepHook = hook; }
+
 void ResetRecordLists() {
   SetFileRecordForms(nullptr, nullptr);
   SetItemKeyReader(nullptr);
+  SetListStepHook(nullptr);
 }
 
 void ListRecords(engine::DataFile& data, engine::IndexFile* index, std::string rangeFrom,

@@ -2,7 +2,8 @@
 // records around the highlighted one: every row shown is a whole live
 // record read at its place in key order, the highlight names the record it
 // shows, and once the other station stops the list pages through exactly
-// the file's live records in key order.
+// the file's live records in key order. Both stations trace their steps: a
+// failure shows the last ones of each, in the order they were taken.
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -23,13 +24,63 @@ namespace {
 
 using namespace testing;
 
+// One step of either station in the trace: 'L' the list's (lists::
+// ListStepHook), 'O' the other station's ("delkey" before its key is
+// removed, "delkey." "delrec." "addrec." "wrrec." "addkey." after each
+// step of a removal or an add).
+struct Step {
+  int Sequence;
+  char Station;
+  char What[10];
+  int32_t Ref;
+  char Key[12];
+  uint32_t A, B;
+};
+constexpr int kTraceSteps = 4096;
+
 // What the two stations share: the number in the key the list highlights,
-// the stop signal, and the changes made.
+// the stop signal, the changes made, and the trace of both stations' last
+// steps (shown when rows come out of order).
 struct Shared {
   std::atomic<int> Highlight{0};
   std::atomic<int> Stop{0};
   std::atomic<int> Changes{0};
+  std::atomic<int> Steps{0};
+  Step Trace[kTraceSteps];
 };
+
+Shared* traced = nullptr;
+
+void Note(char station, const char* what, int32_t ref, const std::string& key, uint32_t a,
+          uint32_t b) {
+  if (!traced) return;
+  const int n = traced->Steps.fetch_add(1);
+  Step& s = traced->Trace[n % kTraceSteps];
+  s.Sequence = n;
+  s.Station = station;
+  std::snprintf(s.What, sizeof s.What, "%s", what);
+  s.Ref = ref;
+  std::snprintf(s.Key, sizeof s.Key, "%s", key.c_str());
+  s.A = a;
+  s.B = b;
+}
+void NoteListStep(const char* what, int32_t ref, const std::string& key, uint32_t a, uint32_t b) {
+  Note('L', what, ref, key, a, b);
+}
+// The last steps of both stations, one a line.
+std::string TraceText() {
+  if (!traced) return "";
+  std::string out;
+  const int last = traced->Steps.load();
+  for (int n = std::max(0, last - 300); n < last; ++n) {
+    const Step& s = traced->Trace[n % kTraceSteps];
+    char line[120];
+    std::snprintf(line, sizeof line, "%7d %c %-8s %5d %-10s %u %u\n", s.Sequence, s.Station, s.What,
+                  s.Ref, s.Key, s.A, s.B);
+    out += line;
+  }
+  return out;
+}
 
 constexpr int kRecords = 300;  // keys K0000, K0002, ... at the start
 constexpr int kMoves = 200;
@@ -39,7 +90,10 @@ constexpr int kMoves = 200;
 int unsoundRows = 0;
 
 void CheckedFormat(std::string& line, int lineNo, int16_t& fc, void* item, int32_t itemNo) {
-  if (itemNo != 0 && (!SoundRecord(item) || NumberOf(item) != itemNo)) ++unsoundRows;
+  if (itemNo != 0 && (!SoundRecord(item) || NumberOf(item) != itemNo) && ++unsoundRows == 1) {
+    std::fprintf(stderr, "row of record %d formatted from %d %s\nsteps:\n%s", itemNo,
+                 NumberOf(item), KeyOf(item).c_str(), TraceText().c_str());
+  }
   FormatRecord(line, lineNo, fc, item, itemNo);
 }
 
@@ -61,7 +115,9 @@ int ChangeAround(Shared& shared, bool duplicates) {
   if (!engine::OpOk) return 1;
   std::mt19937 random(7);
   int failures = 0;
-  while (!shared.Stop.load()) {
+  // A test that ended without telling it stops it too.
+  const pid_t parent = getppid();
+  while (!shared.Stop.load() && getppid() == parent) {
     const int n = std::clamp(shared.Highlight.load() + static_cast<int>(random() % 13) - 6, 0,
                              2 * kRecords);
     std::string key = NumberKey(n);
@@ -73,18 +129,24 @@ int ChangeAround(Shared& shared, bool duplicates) {
       // As a station deletes: the record held, its key removed, then the
       // record itself.
       engine::ReadRecordForUpdate(data, ref, r.data());
+      Note('O', "delkey", ref, key, 0, 0);
       engine::DeleteKey(index, ref, key);
+      Note('O', "delkey.", ref, key, engine::OpOk, 0);
       failures += !engine::OpOk;
       engine::DeleteRecord(data, ref);
+      Note('O', "delrec.", ref, key, 0, 0);
     } else {
       // As a station adds: the record, then its number written into it
       // under its lock, then its key.
       r = MakeRecord(0, key);
       engine::AddRecord(data, ref, r.data());
+      Note('O', "addrec.", ref, key, 0, 0);
       engine::ReadRecordForUpdate(data, ref, r.data());
       r = MakeRecord(ref, key);
       engine::WriteRecord(data, ref, r.data());
+      Note('O', "wrrec.", ref, key, 0, 0);
       engine::AddKey(index, ref, key);
+      Note('O', "addkey.", ref, key, engine::OpOk, 0);
       failures += !engine::OpOk;
     }
     shared.Changes.fetch_add(1);
@@ -105,8 +167,12 @@ class ListStationsTest : public RecordListTest, public ::testing::WithParamInter
                    -1, 0);
     ASSERT_NE(m, MAP_FAILED);
     shared = new (m) Shared;
+    traced = shared;
+    SetListStepHook(NoteListStep);
   }
   void TearDown() override {
+    SetListStepHook(nullptr);
+    traced = nullptr;
     munmap(shared, sizeof(Shared));
     RecordListTest::TearDown();
   }
@@ -133,7 +199,8 @@ class ListStationsTest : public RecordListTest, public ::testing::WithParamInter
                            (GetParam() && keys[i - 1] == keys[i] && numbers[i - 1] < numbers[i]);
       ASSERT_TRUE(ordered) << "rows out of order after key " << int{key} << ": " << keys[i - 1]
                            << " (" << numbers[i - 1] << ") before " << keys[i] << " ("
-                           << numbers[i] << ")\nbefore:\n" << before << "after:\n" << Screen();
+                           << numbers[i] << ")\nbefore:\n" << before << "after:\n" << Screen()
+                           << "the last steps of both stations:\n" << TraceText();
     }
     if (currentItem != 0) {
       ASSERT_GE(highRow, 1);
