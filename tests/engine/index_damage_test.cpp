@@ -3,6 +3,7 @@
 // refuses the key and stays as it was.
 #include <functional>
 
+#include "engine/index_load.h"
 #include "index_test_util.h"
 #include "text/literal.h"
 
@@ -198,6 +199,47 @@ TEST_F(IndexDamageTest, SixthLevelIsRefusedAndNothingChanges) {
   EXPECT_EQ(ix.PathDepth, 5);
   CloseIndex(ix);
   EXPECT_EQ(ReadHost("MELY.IDX"), before);
+}
+
+// The rebuild's loader refuses the same key the same way: the notice once,
+// the result kFull, and no page written.
+TEST_F(IndexDamageTest, LoaderRefusesASixthLevelAsAddKeyDoes) {
+  std::vector<PageSpec> pages;
+  for (int level = 1; level <= 5; ++level) {
+    const int32_t child = level < 5 ? level + 1 : 0;
+    pages.push_back(Full(32, child, child, static_cast<char>('A' + level)));
+  }
+  WriteIndex("MELY.IDX", 1, pages);
+  const Bytes before = ReadHost("MELY.IDX");
+  SetOpenMode(ModeExclusive, 0);
+  IndexFile ix;
+  OpenIndex(ix, "MELY.IDX", kKeyLen, false);
+  RestoreOpenMode();
+  ASSERT_TRUE(OpOk);
+  AnswerBoxes();
+  {
+    IndexLoader loader(ix);
+    std::string k = "B01";
+    EXPECT_EQ(loader.Add(1, k), IndexLoader::Result::kRefused) << "a key on the way down";
+    EXPECT_TRUE(Shown.empty());
+    k = "a";
+    EXPECT_EQ(loader.Add(1, k), IndexLoader::Result::kFull);
+    EXPECT_FALSE(OpOk);
+    EXPECT_EQ(k, "A") << "the key is normalised as AddKey does";
+    ASSERT_EQ(Shown.size(), 1u);
+    EXPECT_NE(Shown[0].find("Az index megtelt"), std::string::npos);
+    EXPECT_NE(Shown[0].find("MELY.IDX"), std::string::npos);
+    loader.Finish();
+  }
+  EXPECT_EQ(ix.Root, 1);
+  EXPECT_EQ(ix.ChangeCount, 0u);
+  CloseIndex(ix);
+  const Bytes after = ReadHost("MELY.IDX");
+  ASSERT_EQ(after.size(), before.size());
+  const size_t recLen = static_cast<size_t>(IndexRecLen(kKeyLen));
+  EXPECT_TRUE(std::equal(after.begin() + static_cast<long>(recLen), after.end(),
+                         before.begin() + static_cast<long>(recLen)))
+      << "a page was written";
 }
 
 }  // namespace
