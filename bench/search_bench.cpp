@@ -135,7 +135,8 @@ int main(int argc, char** argv) {
   }
   Print("scan, one pass", pass, records);
 
-  // The hits one by one: each NextMatch sets its cache up anew.
+  // The hits one by one: NextMatch keeps its cache while the file stands
+  // and reads the header words at every call.
   Figures each;
   {
     platform::ResetSyscallCounts();
@@ -163,6 +164,10 @@ int main(int argc, char** argv) {
   std::printf("%-28s %8.3f s  %12.0f records/s  (whole process)  %ld lines\n", "grep -c -i -F",
               grep.Seconds, records / grep.Seconds, grep.Hits);
   std::printf("scan / grep time: %.2f\n", pass.Seconds / grep.Seconds);
+  std::printf("FirstMatch / NextMatch walk / one scan pass: %.2f (goal at most 1.5); "
+              "%.2f calls a hit\n",
+              each.Seconds / pass.Seconds,
+              each.Hits ? static_cast<double>(each.Calls) / static_cast<double>(each.Hits) : 0.0);
   const bool agree = pass.Hits == grep.Hits && each.Hits == grep.Hits;
   std::printf("hit counts %s\n", agree ? "agree" : "DIFFER");
   std::filesystem::remove_all(folder);

@@ -49,8 +49,10 @@ constexpr std::array<uint8_t, 256> kFold = MakeFoldTable();
 
 constexpr char kNumericMark = '\xff';
 
-// The scan's pattern in the forms the test needs.
+// The scan's pattern in the forms the test needs, and what it was made from.
 struct ScanPattern {
+  bool Set = false;
+  std::string Source;
   std::string Folded;              // plain pattern, folded
   std::vector<std::string> Words;  // its words (word mode)
   bool Numeric = false;
@@ -100,7 +102,11 @@ std::string FoldText(std::string_view s) {
 }
 
 void SetScanPattern(std::string_view pattern, int fieldPos, int fieldLen) {
+  // The same pattern again (every NextMatch of a walk sets it): nothing to do.
+  if (Scan.Set && Scan.Source == pattern && Scan.Pos == fieldPos && Scan.Len == fieldLen) return;
   Scan = ScanPattern();
+  Scan.Set = true;
+  Scan.Source = std::string(pattern);
   Scan.Pos = fieldPos;
   Scan.Len = fieldLen;
   const size_t mark = pattern.find(kNumericMark);
@@ -151,6 +157,26 @@ ScanCache::ScanCache(engine::DataFile& file) : file_(file), recLen_(file.RecLen)
   slots_ = engine::FileLength(file_);
 }
 
+namespace {
+
+// The first read of a forward scan from a given record, in records.
+constexpr int32_t kFirstRead = 16;
+
+}  // namespace
+
+ScanCache::ScanCache(engine::DataFile& file, int32_t from) : file_(file), recLen_(file.RecLen) {
+  if (recLen_ < 1 || recLen_ > 65536 / 3) return;
+  int32_t b = (65536 / recLen_) / 3;
+  if (b > 20) b -= b % 4;
+  blockRecords_ = std::max(b, 1);
+  // The header words alone (one read without a lock test) where the file
+  // has them; the slot count is all the scan needs of the header.
+  if (!engine::SharedHeader(file_) || !engine::ReadHeaderWords(file_)) engine::FileLength(file_);
+  slots_ = file_.LiveSlots;
+  growing_ = kFirstRead;
+  first_ = std::max(from, 1);
+}
+
 void ScanCache::Load(int32_t firstRecord, int32_t count) {
   buffer_.resize(static_cast<size_t>(count) * static_cast<size_t>(recLen_));
   first_ = firstRecord;
@@ -183,7 +209,11 @@ void ScanCache::ReadRange(int32_t from, int32_t n) {
 
 std::span<const uint8_t> ScanCache::Record(int32_t n, int direction) {
   if (blockRecords_ == 0 || n < 1 || n >= slots_) return {};
-  if (n < first_ || n >= first_ + count_) {
+  if ((n < first_ || n >= first_ + count_) && growing_ > 0 && direction > 0 && n >= first_) {
+    // A forward scan from its start: the records from n on, more each time.
+    Load(n, std::min(growing_, slots_ - n));
+    growing_ = std::min(growing_ * 2, 3 * blockRecords_);
+  } else if (n < first_ || n >= first_ + count_) {
     const int32_t block = (n - 1) / blockRecords_;
     const int32_t start = std::max(block - (direction > 0 ? 0 : direction < 0 ? 2 : 1), 0);
     const int32_t firstRecord = start * blockRecords_ + 1;
@@ -210,7 +240,7 @@ namespace {
 bool Match(engine::DataFile& file, std::string_view pattern, int fieldPos, int fieldLen,
            int32_t after, std::vector<uint8_t>& record, int32_t& recordNo) {
   SetScanPattern(pattern, fieldPos, fieldLen);
-  ScanCache cache(file);
+  ScanCache cache(file, after + 1);
   const int32_t n =
       NextHit(cache, after, [](std::span<const uint8_t> r, int32_t) { return RecordMatches(r); });
   if (n == 0) return false;

@@ -66,6 +66,11 @@ class ScanCache {
  public:
   // Records 1 .. FileLength - 1 of the open file.
   explicit ScanCache(engine::DataFile& file);
+  // A cache for one forward scan that starts at record `from`: it reads
+  // from there a few records first and twice as many at each further read,
+  // up to three blocks, so that a scan that stops at a hit soon reads
+  // little more than the records it looked at.
+  ScanCache(engine::DataFile& file, int32_t from);
   // Whether the file can be scanned at all.
   bool Usable() const { return blockRecords_ > 0; }
   int32_t BlockRecords() const { return blockRecords_; }
@@ -87,6 +92,7 @@ class ScanCache {
   int32_t slots_ = 0;
   int32_t first_ = 0;  // record number of the first cached record
   int32_t count_ = 0;  // cached records
+  int32_t growing_ = 0;  // a forward scan's next read (records); 0: whole blocks
   std::vector<uint8_t> buffer_;
   int64_t blockReads_ = 0;
 };
@@ -99,7 +105,11 @@ int32_t PreviousHit(ScanCache& cache, int32_t before, const RecordTest& test);
 
 // The first record matching the pattern (FirstMatch), or the first after
 // record recordNo (NextMatch); true when found, with the record (RecLen
-// bytes) and its number.
+// bytes) and its number. Each call reads the header words and then the
+// records from the start of its scan on, in reads that grow while no hit
+// comes (ScanCache(file, from)): nothing is kept from one call to the next,
+// so a record any station changed before a call is seen by it, and a walk
+// through all hits reads the file about once.
 bool FirstMatch(engine::DataFile& file, std::string_view pattern, int fieldPos, int fieldLen,
                 std::vector<uint8_t>& record, int32_t& recordNo);
 bool NextMatch(engine::DataFile& file, std::string_view pattern, int fieldPos, int fieldLen,

@@ -5,6 +5,7 @@
 #include <stdio.h>
 
 #include <cstring>
+#include <functional>
 #include <random>
 
 #include "engine/locking.h"
@@ -12,6 +13,7 @@
 #include "maint/field_form_fixture.h"
 #include "maint/record_scan.h"
 #include "maint/record_search.h"
+#include "platform/syscall_count.h"
 #include "text/strings.h"
 
 namespace maint::testing {
@@ -285,6 +287,77 @@ TEST_F(SearchTest, HomeAndEndOfThePickListReachTheEndsOfTheHits) {
     EXPECT_EQ(n, t.Chosen);
     EXPECT_EQ(std::string(record.begin(), record.begin() + 4), "N" + std::to_string(100 + t.Chosen));
   }
+  EXPECT_FALSE(guard->Reported);
+}
+
+// A record that another station (or this one) added, deleted or rewrote
+// between two calls of NextMatch is seen by the second; a walk through the
+// hits costs a read of the header words and a short read of records a
+// call, not three blocks a call (the bench shows the time).
+TEST_F(SearchTest, NextMatchSeesWhatAnotherStationChangedBetweenCalls) {
+  std::string lines;
+  for (int i = 1; i <= 200; ++i) {
+    lines += Line("N" + std::to_string(100 + i), i == 10 || i == 150 ? "KECEL" : "PECS", "00000");
+  }
+  MaintContext* c = Load(lines);
+  engine::DataFile other;  // a second station
+  engine::OpenDataFile(other, "ADAT.DAT", 40);
+  ASSERT_TRUE(engine::OpOk);
+  auto rewrite = [](engine::DataFile& f, int32_t n, const char* varos) {
+    std::vector<uint8_t> r(40);
+    engine::ReadRecordForUpdate(f, n, r.data());
+    std::string v = varos;
+    v.resize(20, ' ');
+    std::memcpy(r.data() + 10, v.data(), 20);
+    engine::WriteRecord(f, n, r.data());
+  };
+  std::vector<uint8_t> record;
+  int32_t n = 0;
+  ASSERT_TRUE(FirstMatch(c->Data, "kec", 11, 20, record, n));
+  ASSERT_EQ(n, 10);
+  const struct {
+    const char* What;
+    std::function<void()> Change;
+    int32_t After, Hit;  // Hit 0: none
+  } steps[] = {
+      {"nothing changed", [] {}, 10, 150},
+      {"another station rewrites a record to match", [&] { rewrite(other, 50, "KECSKEMET"); }, 10, 50},
+      {"this station rewrites one", [&] { rewrite(c->Data, 60, "KECSKEMET"); }, 50, 60},
+      {"another station rewrites it back", [&] { rewrite(other, 60, "PECS"); }, 50, 150},
+      {"another station deletes a hit", [&] { engine::DeleteRecord(other, 150); }, 50, 0},
+      {"another station adds one",
+       [&] {
+         int32_t added = 0;
+         std::vector<uint8_t> r(40, ' ');
+         std::memcpy(r.data(), "N999      KECEL", 15);
+         engine::AddRecord(other, added, r.data());
+         EXPECT_EQ(added, 150);  // the freed slot
+       },
+       50, 150},
+  };
+  for (const auto& t : steps) {
+    SCOPED_TRACE(t.What);
+    t.Change();
+    n = t.After;
+    const bool found = NextMatch(c->Data, "kec", 11, 20, record, n);
+    EXPECT_EQ(found, t.Hit != 0);
+    if (t.Hit != 0) {
+      EXPECT_EQ(n, t.Hit);
+      EXPECT_EQ(std::string(record.begin() + 10, record.begin() + 13), "KEC");
+    }
+  }
+  engine::CloseDataFile(other);
+
+  // Every record a hit: a call reads the header words and asks about locks
+  // and reads once for the few records after the last hit; it no longer
+  // refreshes the whole header slot before.
+  const platform::SyscallCounts before = platform::CurrentSyscallCounts();
+  int hits = 0;
+  for (bool more = FirstMatch(c->Data, "N", 1, 10, record, n); more;
+       more = NextMatch(c->Data, "N", 1, 10, record, n))
+    ++hits;
+  EXPECT_EQ(hits, 200);
+  EXPECT_LE((platform::CurrentSyscallCounts() - before).Total(), 3u * 200u + 2u);
   EXPECT_FALSE(guard->Reported);
 }
 
