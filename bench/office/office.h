@@ -11,7 +11,7 @@
 // corrects their name, town and code, and removes them again.
 //
 // The change log. Each station appends one line to a log of its own after
-// each change has returned (never before): the checker replays the seed and
+// each change has returned (never before): the checker replays the starting log and
 // every log and compares what that gives, customer by customer, with the
 // files at the end. Lines (tab-separated, texts in code page 852):
 //   A code name town           a customer added (balance 0)
@@ -49,7 +49,7 @@ struct RunSettings {
   std::filesystem::path Work;  // the scratch folder of the run
 };
 
-// The owner station of a seeded customer, and the k-th code a station adds.
+// The owner station of a starting customer, and the k-th code a station adds.
 int OwnerOf(const RunSettings& s, int32_t code);
 int32_t AddedCode(const RunSettings& s, int station, int k);
 
@@ -79,7 +79,7 @@ class ChangeLog {
   int fd_ = -1;
 };
 
-// The customers the seed log and the stations' logs give, replayed in this
+// The customers the starting log and the stations' logs give, replayed in this
 // order. A line that the customers before it cannot take (a correction of a
 // customer that is not there, an add of one that is) is a fault: its
 // description is added to faults.

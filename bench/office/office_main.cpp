@@ -2,7 +2,7 @@
 // of the suite (vevok's customer file, changed through the maintenance layer)
 // and SQLite doing the same mix, side by side.
 //
-// Each side: the files are laid out with the seeded customers, then every
+// Each side: the files are laid out with the starting customers, then every
 // station is a process of its own (fork) working an office's mix (mostly
 // reads: list pages, look-ups, pattern searches; then postings to balances,
 // corrections, adds and removals) for the same time. Printed: operations
@@ -67,7 +67,7 @@ struct SideResult {
 
 struct Side {
   const char* Name;
-  std::function<void(const fs::path& seedLog)> Prepare;
+  std::function<void(const fs::path& startLog)> Prepare;
   std::function<std::unique_ptr<Backend>()> MakeStation;
   std::function<bool(const Customers&, std::vector<std::string>&)> Check;
 };
@@ -77,9 +77,9 @@ struct Side {
 // is a fault.
 SideResult RunSide(const Side& side, const RunSettings& s, const fs::path& folder) {
   SideResult result;
-  const fs::path seedLog = folder / "seed.log";
+  const fs::path startLog = folder / "start.log";
   if (InChild([&] {
-        side.Prepare(seedLog);
+        side.Prepare(startLog);
         return true;
       }) != 0) {
     result.Faults.push_back("the files were not laid out");
@@ -88,7 +88,7 @@ SideResult RunSide(const Side& side, const RunSettings& s, const fs::path& folde
   int start[2], ready[2];
   if (pipe(start) != 0 || pipe(ready) != 0) Fail("pipe failed");
   std::vector<pid_t> pids;
-  std::vector<fs::path> logs{seedLog};
+  std::vector<fs::path> logs{startLog};
   for (int n = 0; n < s.Stations; ++n) {
     const fs::path log = folder / ("station" + std::to_string(n) + ".log");
     const fs::path figures = folder / ("station" + std::to_string(n) + ".fig");
@@ -295,13 +295,13 @@ int main(int argc, char** argv) {
 
   const Side registerSide{
       "the register",
-      [&](const fs::path& seed) { PrepareRegister(s, regFolder, seed); },
+      [&](const fs::path& startLog) { PrepareRegister(s, regFolder, startLog); },
       [&] { return MakeRegisterStation(regFolder); },
       [&](const Customers& e, std::vector<std::string>& f) { return CheckRegisterFiles(regFolder, e, f); }};
   const fs::path dbFile = sqlFolder / "office.db";
   const Side sqliteSide{
       "SQLite",
-      [&](const fs::path& seed) { PrepareSqlite(s, dbFile, seed); },
+      [&](const fs::path& startLog) { PrepareSqlite(s, dbFile, startLog); },
       [&] { return MakeSqliteStation(dbFile); },
       [&](const Customers& e, std::vector<std::string>& f) { return CheckSqliteFile(dbFile, e, f); }};
 

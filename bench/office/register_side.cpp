@@ -343,14 +343,14 @@ std::unique_ptr<Backend> MakeRegisterStation(const std::filesystem::path& folder
 }
 
 void PrepareRegister(const RunSettings& s, const std::filesystem::path& folder,
-                     const std::filesystem::path& seedLog) {
+                     const std::filesystem::path& startLog) {
   std::filesystem::create_directories(folder);
   StartStation(folder);
   auto context = std::make_unique<maint::MaintContext>();
   if (!vevok::OpenRegister(*context)) Fail("the register does not open");
   maint::MaintContext& c = *context;
   c.Event = nullptr;
-  ChangeLog log(seedLog);
+  ChangeLog log(startLog);
   vevok::SampleMaker maker;
   std::vector<uint8_t> work(static_cast<size_t>(c.WorkLen));
   for (int32_t code = 1; code <= s.Records; ++code) {

@@ -266,7 +266,7 @@ std::unique_ptr<Backend> MakeSqliteStation(const std::filesystem::path& file) {
 }
 
 void PrepareSqlite(const RunSettings& s, const std::filesystem::path& file,
-                   const std::filesystem::path& seedLog) {
+                   const std::filesystem::path& startLog) {
   Database db(file);
   db.Exec("PRAGMA journal_mode=WAL");
   db.Exec(
@@ -275,7 +275,7 @@ void PrepareSqlite(const RunSettings& s, const std::filesystem::path& file,
       "CREATE UNIQUE INDEX vevo_kod ON vevo(kod);"
       "CREATE INDEX vevo_nev ON vevo(nev);"
       "CREATE INDEX vevo_var ON vevo(varos, nev);");
-  ChangeLog log(seedLog);
+  ChangeLog log(startLog);
   vevok::SampleMaker maker;
   db.Exec("BEGIN");
   for (int32_t code = 1; code <= s.Records; ++code) {

@@ -239,11 +239,11 @@ void RunStation(Backend& backend, const RunSettings& s, int station, int startFd
   std::mt19937 random(static_cast<unsigned>(4099 + station * 7919));
   vevok::SampleMaker maker(static_cast<uint32_t>(31 + station));
   ChangeLog log(logPath);
-  std::vector<int32_t> ownSeeded, ownAdded;
+  std::vector<int32_t> ownStarting, ownAdded;
   for (int32_t code = 1; code <= s.Records; ++code)
-    if (OwnerOf(s, code) == station) ownSeeded.push_back(code);
+    if (OwnerOf(s, code) == station) ownStarting.push_back(code);
   int nextAdded = 0;
-  auto anySeeded = [&] { return static_cast<int32_t>(1 + random() % static_cast<unsigned>(s.Records)); };
+  auto anyStarting = [&] { return static_cast<int32_t>(1 + random() % static_cast<unsigned>(s.Records)); };
   auto sample = [&] { return maker.Next(static_cast<int32_t>(1 + random() % 9999999)); };
 
   // The run starts for every station at once: when the parent closes the pipe.
@@ -258,11 +258,11 @@ void RunStation(Backend& backend, const RunSettings& s, int station, int startFd
     if (kind == kRemove && ownAdded.empty()) kind = kAdd;
     switch (kind) {
       case kList:
-        backend.ListPages(1 + static_cast<int>(random() % 2), anySeeded());
+        backend.ListPages(1 + static_cast<int>(random() % 2), anyStarting());
         break;
       case kLookUp:
         if (random() % 2) {
-          const int32_t code = anySeeded();
+          const int32_t code = anyStarting();
           if (!backend.LookUpCode(code)) Fail("customer " + std::to_string(code) + " was not found");
         } else {
           backend.LookUpName(text::UpperOem(sample().Name.substr(0, 3)));
@@ -276,7 +276,7 @@ void RunStation(Backend& backend, const RunSettings& s, int station, int startFd
         break;
       }
       case kPost: {
-        const int32_t code = anySeeded();
+        const int32_t code = anyStarting();
         int64_t cents = (1 + static_cast<int64_t>(random() % 500)) * 100;
         if (random() % 4 == 0) cents = -cents;
         backend.Post(code, cents);
@@ -285,7 +285,7 @@ void RunStation(Backend& backend, const RunSettings& s, int station, int startFd
       }
       case kCorrect: {
         const bool added = !ownAdded.empty() && random() % 2;
-        std::vector<int32_t>& from = added ? ownAdded : ownSeeded;
+        std::vector<int32_t>& from = added ? ownAdded : ownStarting;
         const size_t at = random() % from.size();
         const int32_t code = from[at];
         const int32_t newCode = added && random() % 3 == 0 ? AddedCode(s, station, nextAdded++) : code;
