@@ -11,24 +11,17 @@ WORK=$(mktemp -d)
 SOCK=vvb$$
 trap 'tmux -L $SOCK kill-server 2>/dev/null || true; tmux -L ${SOCK}b kill-server 2>/dev/null || true; rm -rf "$WORK"' EXIT
 source "$HERE/lib/tmux.sh"
+source "$HERE/lib/vevok_stations.sh"
 
-mkdir -p "$WORK/prg" "$WORK/ment"
-cp "$BIN/vevok" "$BIN/VEVO.tr4" "$BIN/VEVO.pr4" "$WORK/prg/"
-"$WORK/prg/vevok" --sample 200 "$WORK/adat" > "$WORK/sample.txt" || fail "sample: $(cat "$WORK/sample.txt")"
+mkdir -p "$WORK/ment"
+vevok_register 200
 printf 'User\r\n*VEVOK\r\nmentes=%s\r\n' "$WORK/ment" > "$WORK/prg/prog.res"
 check_copy() {
   "$BIN/isam" check "$WORK/ment/VEVO.IDX" 7 --data "$WORK/ment/VEVO.DAT" 170 > "$WORK/c.txt" 2>&1 || fail "index 1 of the copy ($1): $(cat "$WORK/c.txt")"
   "$BIN/isam" check "$WORK/ment/VEVONEV.idx" 30 --dup --data "$WORK/ment/VEVO.DAT" 170 > "$WORK/c.txt" 2>&1 || fail "index 2 of the copy ($1): $(cat "$WORK/c.txt")"
 }
 
-tmux -f /dev/null -L $SOCK new-session -d -s t -x 80 -y 25 \
-  "export TERM=xterm-256color; $WORK/prg/vevok $WORK/adat; echo ENDED \$?; sleep 600"
-tmux -f /dev/null -L ${SOCK}b new-session -d -s t -x 80 -y 25 \
-  "export TERM=xterm-256color; $WORK/prg/vevok $WORK/adat; sleep 600"
-other() { tmux -L ${SOCK}b capture-pane -p -t t; }
-osend() { tmux -L ${SOCK}b send-keys -t t "$@"; }
-wait_for "shows 'Főmenü'" || fail "the first station did not start"
-wait_for "other | grep -qF 'Főmenü'" || fail "the second station did not start"
+two_stations 'echo ENDED $?'
 
 backup() {
   send a

@@ -10,19 +10,11 @@ WORK=$(mktemp -d)
 SOCK=vvs$$
 trap 'tmux -L $SOCK kill-server 2>/dev/null || true; tmux -L ${SOCK}b kill-server 2>/dev/null || true; rm -rf "$WORK"' EXIT
 source "$HERE/lib/tmux.sh"
+source "$HERE/lib/vevok_stations.sh"
 
-mkdir -p "$WORK/prg"
-cp "$BIN/vevok" "$BIN/VEVO.tr4" "$BIN/VEVO.pr4" "$WORK/prg/"
-"$WORK/prg/vevok" --sample 50 "$WORK/adat" > "$WORK/sample.txt" || fail "sample: $(cat "$WORK/sample.txt")"
+vevok_register 50
 
-tmux -f /dev/null -L $SOCK new-session -d -s t -x 80 -y 25 \
-  "export TERM=xterm-256color; $WORK/prg/vevok $WORK/adat; sleep 600"
-tmux -f /dev/null -L ${SOCK}b new-session -d -s t -x 80 -y 25 \
-  "export TERM=xterm-256color; $WORK/prg/vevok $WORK/adat; sleep 600"
-other() { tmux -L ${SOCK}b capture-pane -p -t t; }
-osend() { tmux -L ${SOCK}b send-keys -t t "$@"; }
-wait_for "shows 'Főmenü'" || fail "the first station did not start"
-wait_for "other | grep -qF 'Főmenü'" || fail "the second station did not start"
+two_stations
 
 # The first station opens customer 1 for correction and holds it.
 send k
