@@ -1,8 +1,9 @@
 // What the benchmarks of whole record changes share: the clock, a run in a
 // child process of its own, DOS paths of host folders, and the work record's
-// fields set by name.
+// fields set by name, and SQLite's answers checked.
 #pragma once
 
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +20,15 @@
 #include "text/strings.h"
 
 namespace bench {
+
+// An SQLite call that did not succeed ends the benchmark's child with its
+// message (exit code 30).
+inline void Check(int rc, sqlite3* db) {
+  if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
+    std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db));
+    _exit(30);
+  }
+}
 
 inline double Now() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())

@@ -176,12 +176,7 @@ Figures EngineRun(int n, const fs::path& folder) {
   return f;
 }
 
-void Check(int rc, sqlite3* db) {
-  if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
-    std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db));
-    _exit(30);
-  }
-}
+using bench::Check;
 
 void Bind(sqlite3_stmt* s, int at, const std::string& text) {
   sqlite3_bind_text(s, at, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);

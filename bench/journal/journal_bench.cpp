@@ -110,12 +110,7 @@ Figures EngineRun(Mode mode, int n, const fs::path& folder) {
   return f;
 }
 
-void Check(int rc, sqlite3* db) {
-  if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
-    std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db));
-    _exit(30);
-  }
-}
+using bench::Check;
 
 Figures SqliteRun(bool full, int n, const fs::path& folder) {
   fs::create_directories(folder);
