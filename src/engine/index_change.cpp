@@ -337,7 +337,10 @@ void PlaceItem(uint8_t* p, int r, const uint8_t* item) {
   SetCount(p, count + 1);
 }
 
+bool KeyRefusedAsFull = false;
+
 void AddKey(IndexFile& ix, int32_t reference, std::string& key) {
+  KeyRefusedAsFull = false;
   if (!BeginChange(ix, key)) return;
   if (ix.Root != 0 && Count(GetPage(ix, ix.Root)) == kPageItems &&
       WouldOutgrow(ix, key, reference)) {
@@ -345,6 +348,7 @@ void AddKey(IndexFile& ix, int32_t reference, std::string& key) {
     EndIndexGuard(ix);
     StoreHeader(ix);
     OpOk = false;
+    KeyRefusedAsFull = true;
     CurrentHost().Notice("Az index megtelt: öt szintnél mélyebb fa nem lehet!"_cp + '\0' +
                          NameWithoutFolder(ix.Name));
     return;

@@ -68,8 +68,12 @@ void OpenOrMakePair(std::string_view base, DataFile& data, IndexFile& index, int
 
 // Inserts the entry; OpOk false when it exists already, when the file is
 // read-only, and when the tree would need a sixth level (then a message
-// says so and nothing changes).
+// says so, KeyRefusedAsFull is set and nothing changes).
 void AddKey(IndexFile& index, int32_t reference, std::string& key);
+// Set by the last AddKey when it refused the key because the index is full
+// (and said so); cleared by every other AddKey. Callers that tell the user
+// why an add failed use it not to add a second, wrong reason.
+extern bool KeyRefusedAsFull;
 // Removes the entry (with unique keys the reference given plays no part)
 // and returns its reference; OpOk false when it is not there.
 void DeleteKey(IndexFile& index, int32_t& reference, std::string& key);

@@ -26,15 +26,16 @@ bool ClearBeforeAdd = true;
 void (*ChangeStepHook)(ChangeStep step, int key) = nullptr;
 
 namespace {
-// Set by the last add when the data file itself took no record (it is full
-// and said so): the add's screen form then adds no message of its own.
-bool dataFileRefused = false;
+// Set by the last add when a file refused it and said so itself (the data
+// file or an index is full): the add's screen form then adds no message of
+// its own.
+bool refusalTold = false;
 }  // namespace
 
 void ResetRecordStore() {
   ClearBeforeAdd = true;
   ChangeStepHook = nullptr;
-  dataFileRefused = false;
+  refusalTold = false;
 }
 
 namespace {
@@ -160,7 +161,7 @@ void TakeBackAdd(MaintContext& c, int32_t number, int refused, std::span<const u
 }
 
 int32_t StoreNew(std::span<uint8_t> work, bool flush) {
-  dataFileRefused = false;
+  refusalTold = false;
   if (!CurrentContext || !CurrentContext->DataOpen) return 0;
   MaintContext& c = *CurrentContext;
   engine::RecoverStoppedStations(c.Data);
@@ -184,7 +185,7 @@ int32_t StoreNew(std::span<uint8_t> work, bool flush) {
       c.SearchOpen);
   if (number <= 0) {
     // The data file is full (it said so): nothing was written anywhere.
-    dataFileRefused = true;
+    refusalTold = true;
     return 0;
   }
   c.RecordNo = number;
@@ -212,8 +213,9 @@ int32_t StoreNew(std::span<uint8_t> work, bool flush) {
     std::string key = KeyValue(c, k, work);
     engine::AddKey(IndexOf(c, k), number, key);
     if (!engine::OpOk) {
-      // Another station took this unique key since the form checked it:
-      // nothing of the add stays.
+      // Another station took this unique key since the form checked it, or
+      // the index is full (it said so): nothing of the add stays.
+      refusalTold = engine::KeyRefusedAsFull;
       TakeBackAdd(c, number, k, work, s);
       return 0;
     }
@@ -267,10 +269,12 @@ bool Update(std::span<const uint8_t> old, std::span<uint8_t> work, bool flush, b
     engine::DeleteKey(IndexOf(c, k), ref, oldKey);
     engine::AddKey(IndexOf(c, k), number, newKey);
     if (!engine::OpOk) {
+      // A full index has said so itself; otherwise the key is taken.
+      const bool told = engine::KeyRefusedAsFull;
       UndoKeys(c, k, old, work);
       EndChange(c);
       engine::UnlockRecord(c.Data, number);
-      if (!quiet) ui::Prompt(newKey.substr(0, 70) + '\0' + "Ismétlödö kulcs!"_cp, "");
+      if (!quiet && !told) ui::Prompt(newKey.substr(0, 70) + '\0' + "Ismétlödö kulcs!"_cp, "");
       engine::OpOk = false;
       return false;
     }
@@ -420,7 +424,7 @@ void TellRecordEvent(uint8_t mode, uint8_t key, std::span<const uint8_t> before,
 int32_t StoreNewRecord(std::span<uint8_t> work, bool flush) {
   const int32_t number = StoreNew(work, flush);
   if (number <= 0) {
-    if (CurrentContext && CurrentContext->DataOpen && !dataFileRefused) {
+    if (CurrentContext && CurrentContext->DataOpen && !refusalTold) {
       ui::Prompt("Ismétlödö kulcs!"_cp, "");
     }
     return 0;

@@ -65,7 +65,9 @@ void TellRecordEvent(uint8_t mode, uint8_t key, std::span<const uint8_t> before,
 // form checked it: nothing of the add stays then, and "Ismétlödö kulcs!" is
 // shown (nothing in the quiet form). A data file that takes no more records
 // (engine::kMaxSlots) gives 0 too, after the engine's notice; nothing is
-// written then.
+// written then. An index too full for the key gives 0 after the engine's
+// notice ("Az index megtelt"), with nothing of the add left and no second
+// message.
 int32_t StoreNewRecord(std::span<uint8_t> work, bool flush);
 // The same without positioning and without the event.
 int32_t StoreNewRecordQuiet(std::span<uint8_t> work, bool flush);
@@ -80,8 +82,9 @@ int32_t StoreNewRecordQuiet(std::span<uint8_t> work, bool flush);
 // A key refused by its index (another station added the same unique key
 // since the form checked it) is not stored at all: the indexes get the old
 // keys back, the record on disk stays as it was (its lock is released) and
-// "Ismétlödö kulcs!" is shown (nothing in the quiet form). Returns whether
-// the correction was stored.
+// "Ismétlödö kulcs!" is shown (nothing in the quiet form). An index too
+// full for the new key refuses it the same way, after the engine's notice
+// and without "Ismétlödö kulcs!". Returns whether the correction was stored.
 bool UpdateRecord(std::span<const uint8_t> old, std::span<uint8_t> work, bool flush);
 bool UpdateRecordQuiet(std::span<const uint8_t> old, std::span<uint8_t> work, bool flush);
 

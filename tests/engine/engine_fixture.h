@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +26,7 @@
 #include "engine/data_file.h"
 #include "engine/errors.h"
 #include "engine/host.h"
+#include "engine/index_page.h"
 #include "engine/le32.h"
 #include "engine/locking.h"
 #include "engine/open_files.h"
@@ -71,6 +73,35 @@ inline Bytes IndexHeaderSlot(int recLen, int32_t firstFree, int32_t freeCount, i
   Bytes b = HeaderSlot(recLen, firstFree, freeCount, root, slots);
   Put32(b, 19, changes);
   return b;
+}
+
+// An index file whose tree has five levels of full pages (32 items each):
+// page n's children are all page n + 1, and page n holds the keys "B01" ..
+// "B32" (level 1), "C01" .. (level 2) and so on, references 1..32. No sound
+// tree looks like this, but a key below "B01" descends through five full
+// pages, so adding it would need a sixth level. A page: item count (1 byte),
+// left child (4), then per item the reference (4), the right child (4), the
+// key's length (1) and keyLength key bytes.
+inline Bytes FiveFullLevelsIndex(int keyLength) {
+  const size_t pageLength = static_cast<size_t>(IndexRecLen(keyLength));
+  Bytes all = HeaderSlot(static_cast<int>(pageLength), -1, 0, 1, 6);
+  for (int level = 1; level <= 5; ++level) {
+    const int32_t child = level < 5 ? level + 1 : 0;
+    Bytes page(pageLength, 0);
+    page[0] = 32;
+    Put32(page, 1, child);
+    for (int i = 1; i <= 32; ++i) {
+      const size_t at = 5 + static_cast<size_t>(i - 1) * static_cast<size_t>(keyLength + 9);
+      char key[8];
+      std::snprintf(key, sizeof key, "%c%02d", 'A' + level, i);
+      Put32(page, at, i);
+      Put32(page, at + 4, child);
+      page[at + 8] = 3;
+      std::memcpy(page.data() + at + 9, key, 3);
+    }
+    all.insert(all.end(), page.begin(), page.end());
+  }
+  return all;
 }
 
 // A live record: byte 4 is the marker, the rest a pattern of the tag.

@@ -111,6 +111,44 @@ TEST_F(ScreenTest, ACorrectionToAKeyTakenMeanwhileIsRefusedWhole) {
   EXPECT_TRUE(Heard.empty());
 }
 
+// An index too full for one more key says so itself: the add and the
+// correction it refuses are taken back whole, without a second message
+// that blames a duplicate key.
+TEST_F(ScreenTest, AFullIndexIsTheOnlyReasonGivenForARefusedChange) {
+  const int32_t n1 = Add("A1", "Anna");
+  ASSERT_GT(n1, 0);
+  // The name index (duplicates allowed) is replaced by five full levels: a
+  // name below "B01" needs a sixth.
+  engine::IndexFile& names = c->Indexes[1];
+  const std::string file = engine::NameWithoutFolder(names.Name);
+  const std::string name = names.Name;
+  const int keyLength = names.KeyLength;
+  engine::CloseIndex(names);
+  WriteHost(file, engine::testing::FiveFullLevelsIndex(keyLength));
+  engine::OpenIndex(names, name, keyLength, true);
+  ASSERT_TRUE(engine::OpOk);
+
+  AnswerBoxes();
+  Work added = Customer("B2", "Aladár");
+  EXPECT_EQ(StoreNewRecord(added, false), 0);
+  EXPECT_TRUE(Told("Az index megtelt"));
+  EXPECT_FALSE(Told("Ismétlödö kulcs!"));
+  EXPECT_EQ(Codes(), (std::vector<std::string>{"A1"}));
+
+  AnswerBoxes();
+  c->RecordNo = n1;
+  engine::ReadRecordForUpdate(c->Data, n1, c->Record.data());
+  const Work old = Customer("A1", "Anna");
+  Work changed = Customer("A1", "Aladár");
+  EXPECT_FALSE(UpdateRecord(old, changed, false));
+  EXPECT_TRUE(Told("Az index megtelt"));
+  EXPECT_FALSE(Told("Ismétlödö kulcs!"));
+  EXPECT_FALSE(engine::HoldsLock(c->Data, n1));
+  const auto live = LiveRecords();
+  ASSERT_EQ(live.size(), 1u);
+  EXPECT_EQ(Get(live[0].second, "NEV"), "Anna");
+}
+
 // Another station stored the same code after this station's form checked it:
 // the add is taken back whole, so no record is left without its key.
 TEST_F(ScreenTest, AnAddWhoseCodeAnotherStationTookMeanwhileLeavesNothing) {
