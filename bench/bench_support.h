@@ -4,6 +4,7 @@
 #pragma once
 
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,6 +29,13 @@ inline void Check(int rc, sqlite3* db) {
     std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db));
     _exit(30);
   }
+}
+
+// The largest resident size of this process so far, in KiB.
+inline int64_t PeakResidentKib() {
+  struct rusage ru = {};
+  getrusage(RUSAGE_SELF, &ru);
+  return ru.ru_maxrss;
 }
 
 inline double Now() {

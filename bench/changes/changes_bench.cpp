@@ -16,8 +16,10 @@
 // transfers (reads and writes), lock calls (lock tests among them), size
 // queries and the rest; the journal's writes from its own counters.
 //
-// Usage: bench_changes [N...]   (default 10000; 1000000 as well when the
-// environment has VANTOR_BENCH_LARGE=1, as ./run bench --large sets)
+// Usage: bench_changes [--page-cache=KiB] [N...]   (default 10000; 1000000
+// as well when the environment has VANTOR_BENCH_LARGE=1, as ./run bench
+// --large sets). --page-cache sets the engine's bound of kept pages per
+// index (PageCacheLimit) instead of its default.
 #include <sqlite3.h>
 
 #include <cstdio>
@@ -50,9 +52,12 @@ struct Figures {
   double Seconds[kPhases] = {};
   platform::SyscallCounts Calls[kPhases];
   double JournalWrites[kPhases] = {};
+  int64_t PageCacheKib = 0;
+  int64_t PeakKib = 0;  // the process's largest resident size
 };
 
 fs::path binFolder;
+int64_t pageCacheKib = -1;  // -1: the engine's default
 
 const char* const kSurnames[] = {"Kovács", "Szabó",  "Tóth",   "Nagy",  "Horváth", "Kiss",
                                  "Varga",  "Molnár", "Németh", "Farkas", "Balogh", "Papp",
@@ -105,6 +110,7 @@ Figures EngineRun(int n, const fs::path& folder) {
   if (chdir(folder.c_str()) != 0) _exit(22);
   platform::ResetDosNamespace();
   bench::StartHeadlessEngine();
+  if (pageCacheKib >= 0) engine::PageCacheLimit = pageCacheKib * 1024;
   settings::SetDataSearchPath(bench::DosOf(folder));
   auto c = std::make_unique<maint::MaintContext>();
   std::string open = bench::DosOf(folder);
@@ -141,6 +147,7 @@ Figures EngineRun(int n, const fs::path& folder) {
     return ref;
   };
   Figures f;
+  f.PageCacheKib = engine::PageCacheLimit / 1024;
   {
     const Span span;
     for (int i = 0; i < n; ++i) {
@@ -170,6 +177,7 @@ Figures EngineRun(int n, const fs::path& folder) {
     span.End(f, 2);
   }
   if (engine::UsedRecords(c->Data) != 0) _exit(29);
+  f.PeakKib = bench::PeakResidentKib();
   maint::CurrentContext = nullptr;
   maint::CloseMaintContext(*c);
   engine::StopEngine();
@@ -268,12 +276,17 @@ Figures SqliteRun(int n, const fs::path& folder) {
   f.Seconds[2] = bench::Now() - t;
   for (sqlite3_stmt* s : {ins, sins, upd, supd, del, sdel}) sqlite3_finalize(s);
   sqlite3_close(db);
+  f.PeakKib = bench::PeakResidentKib();
   return f;
 }
 
 void Report(int n, const Figures& eng, const Figures& sql) {
   std::printf("%d customers: microseconds per change, engine (journal on) / SQLite (WAL, NORMAL)\n",
               n);
+  std::printf("  kept index pages: at most %lld KiB per index; peak resident size: engine %lld KiB,"
+              " SQLite %lld KiB\n",
+              static_cast<long long>(eng.PageCacheKib), static_cast<long long>(eng.PeakKib),
+              static_cast<long long>(sql.PeakKib));
   std::printf("  %-8s %9s %9s %7s   %-40s %8s\n", "", "engine", "SQLite", "ratio",
               "engine calls per change: all (transfers, locks, tests, sizes)", "journal");
   for (int p = 0; p < kPhases; ++p) {
@@ -299,7 +312,13 @@ void Report(int n, const Figures& eng, const Figures& sql) {
 
 int main(int argc, char** argv) {
   std::vector<int> sizes;
-  for (int i = 1; i < argc; ++i) sizes.push_back(std::max(100, std::atoi(argv[i])));
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--page-cache=", 13) == 0) {
+      pageCacheKib = std::max(0, std::atoi(argv[i] + 13));
+      continue;
+    }
+    sizes.push_back(std::max(100, std::atoi(argv[i])));
+  }
   if (sizes.empty()) {
     sizes.push_back(10000);
     const char* large = std::getenv("VANTOR_BENCH_LARGE");

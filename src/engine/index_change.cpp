@@ -33,6 +33,8 @@ struct ChangeState {
   std::vector<int32_t> Descent;
   // A page being split: its 32 items and the new one, in order.
   uint8_t SplitItems[kPageItems + 1][kItemSize] = {};
+  // Pages taken from or given back to the free chain by the change so far.
+  int PagesMoved = 0;
 };
 
 ChangeState change;
@@ -101,6 +103,7 @@ void Insert(IndexFile& ix, int32_t pg, const std::string& key, int32_t ref) {
       GatherSplit(p, R, change.ItemPassedUp, change.SplitItems);
       int32_t np = 0;
       uint8_t* q = NewPage(ix, np);
+      ++change.PagesMoved;
       p = GetPage(ix, pg);
       SpreadSplit(change.SplitItems, p, q, np, change.ItemPassedUp);
       MarkDirty(q);
@@ -169,6 +172,7 @@ void Underflow(IndexFile& ix, int32_t parentPg, int32_t pagePg, int R) {
       SetCount(b, 16 + sc);
       SetCount(pp, pc - 1);
       ReturnPage(ix, sp);
+      ++change.PagesMoved;
       change.ChildTooSmall = pc - 1 < kPageMinItems;
     }
     MarkDirty(b);
@@ -206,6 +210,7 @@ void Underflow(IndexFile& ix, int32_t parentPg, int32_t pagePg, int R) {
       SetCount(sp, N + bc);
       SetCount(pp, pc - 1);
       ReturnPage(ix, b);
+      ++change.PagesMoved;
       change.ChildTooSmall = pc - 1 < kPageMinItems;
     }
     MarkDirty(sp);
@@ -339,26 +344,39 @@ void PlaceItem(uint8_t* p, int r, const uint8_t* item) {
 
 bool KeyRefusedAsFull = false;
 
-void AddKey(IndexFile& ix, int32_t reference, std::string& key) {
-  KeyRefusedAsFull = false;
-  if (!BeginChange(ix, key)) return;
-  if (ix.Root != 0 && Count(GetPage(ix, ix.Root)) == kPageItems &&
-      WouldOutgrow(ix, key, reference)) {
-    ReleasePages(ix);
-    EndIndexGuard(ix);
-    StoreHeader(ix);
-    OpOk = false;
-    KeyRefusedAsFull = true;
-    CurrentHost().Notice("Az index megtelt: öt szintnél mélyebb fa nem lehet!"_cp + '\0' +
-                         NameWithoutFolder(ix.Name));
-    return;
-  }
+namespace {
+
+// Whether inserting (key, ref) would give the tree a sixth level.
+bool Outgrows(IndexFile& ix, const std::string& key, int32_t ref) {
+  return ix.Root != 0 && Count(GetPage(ix, ix.Root)) == kPageItems && WouldOutgrow(ix, key, ref);
+}
+
+// A key refused because the tree would need a sixth level: said to the
+// user, and kept in KeyRefusedAsFull for the caller.
+void NoticeFull(const IndexFile& ix) {
+  KeyRefusedAsFull = true;
+  CurrentHost().Notice("Az index megtelt: öt szintnél mélyebb fa nem lehet!"_cp + '\0' +
+                       NameWithoutFolder(ix.Name));
+}
+
+// The end of a change that changed nothing: the header goes back as it was
+// read (its count stays), which lets its lock go.
+void EndUnchanged(IndexFile& ix) {
+  ReleasePages(ix);
+  EndIndexGuard(ix);
+  StoreHeader(ix);
+}
+
+// The entry goes into the tree (Outgrows was asked first); OpOk false when
+// it is there already.
+void InsertEntry(IndexFile& ix, const std::string& key, int32_t reference) {
   change.Descent.clear();
   change.PassItemUp = false;
   Insert(ix, ix.Root, key, reference);
   if (change.PassItemUp) {
     int32_t np = 0;
     uint8_t* p = NewPage(ix, np);
+    ++change.PagesMoved;
     SetCount(p, 1);
     SetLeftChild(p, ix.Root);
     CopyItem(Item(p, 1), change.ItemPassedUp);
@@ -366,11 +384,11 @@ void AddKey(IndexFile& ix, int32_t reference, std::string& key) {
     ix.Root = np;
     change.PassItemUp = false;
   }
-  EndChange(ix);
 }
 
-void DeleteKey(IndexFile& ix, int32_t& reference, std::string& key) {
-  if (!BeginChange(ix, key)) return;
+// The entry leaves the tree, its reference in `reference`; OpOk false when
+// it is not there.
+void RemoveEntry(IndexFile& ix, const std::string& key, int32_t& reference) {
   change.Descent.clear();
   change.ChildTooSmall = false;
   Delete(ix, ix.Root, key, reference);
@@ -379,8 +397,110 @@ void DeleteKey(IndexFile& ix, int32_t& reference, std::string& key) {
     if (Count(p) == 0) {
       ix.Root = LeftChild(p);
       ReturnPage(ix, p);
+      ++change.PagesMoved;
     }
     change.ChildTooSmall = false;
+  }
+}
+
+// Whether the tree holds the entry (with unique keys: the key).
+bool EntryPresent(IndexFile& ix, const std::string& key, int32_t reference) {
+  change.Descent.clear();
+  bool found = false;
+  for (int32_t pg = ix.Root; pg != 0 && !found;) {
+    Enter(ix, pg);
+    const uint8_t* p = GetPage(ix, pg);
+    const PageSearch s = SearchPage(ix, p, key, reference);
+    found = s.Found;
+    pg = ChildAt(p, s.R);
+  }
+  change.Descent.clear();
+  return found;
+}
+
+}  // namespace
+
+void AddKey(IndexFile& ix, int32_t reference, std::string& key) {
+  KeyRefusedAsFull = false;
+  if (!BeginChange(ix, key)) return;
+  if (Outgrows(ix, key, reference)) {
+    EndUnchanged(ix);
+    OpOk = false;
+    NoticeFull(ix);
+    return;
+  }
+  change.PagesMoved = 0;
+  InsertEntry(ix, key, reference);
+  EndChange(ix);
+}
+
+void DeleteKey(IndexFile& ix, int32_t& reference, std::string& key) {
+  if (!BeginChange(ix, key)) return;
+  change.PagesMoved = 0;
+  RemoveEntry(ix, key, reference);
+  EndChange(ix);
+}
+
+void ReplaceKey(IndexFile& ix, int32_t reference, std::string& oldKey, std::string& newKey) {
+  newKey = NormaliseKey(newKey);
+  CutKey(newKey, ix.KeyLength);
+  std::string oldCut = NormaliseKey(oldKey);
+  CutKey(oldCut, ix.KeyLength);
+  if (!KeepsPages(ix) || oldCut == newKey) {
+    // Without kept pages (and for a key that stays) as two changes; a
+    // refused add puts the old entry back.
+    int32_t ref = reference;
+    DeleteKey(ix, ref, oldKey);
+    const bool removed = OpOk;
+    AddKey(ix, reference, newKey);
+    if (!OpOk && removed) {
+      const bool full = KeyRefusedAsFull;
+      AddKey(ix, ref, oldKey);
+      KeyRefusedAsFull = full;
+      OpOk = false;
+    }
+    return;
+  }
+  KeyRefusedAsFull = false;
+  if (!BeginChange(ix, oldKey)) return;
+  if (EntryPresent(ix, newKey, reference)) {
+    EndUnchanged(ix);
+    OpOk = false;
+    return;
+  }
+  if (Outgrows(ix, newKey, reference)) {
+    EndUnchanged(ix);
+    OpOk = false;
+    NoticeFull(ix);
+    return;
+  }
+  change.PagesMoved = 0;
+  int32_t ref = reference;
+  RemoveEntry(ix, oldKey, ref);
+  const bool removed = OpOk;
+  const std::vector<int32_t> removedPages = DirtyPagesHeldBy(ix);
+  OpOk = true;
+  if (removed && Outgrows(ix, newKey, reference)) {
+    // The removal filled the pages on the new key's way: the old entry goes
+    // back, and the change ends as a refused add does.
+    InsertEntry(ix, oldKey, ref);
+    OpOk = true;
+    EndChange(ix);
+    OpOk = false;
+    NoticeFull(ix);
+    return;
+  }
+  InsertEntry(ix, newKey, reference);  // not there: asked above under the lock
+  OpOk = true;
+  // One page changed by the removal and another by the insertion, no page
+  // taken or freed: the tree is sound after either write, so the removal's
+  // page is written first and neither needs the journal's page block (as
+  // when the two were changes of their own).
+  const std::vector<int32_t> dirty = DirtyPagesHeldBy(ix);
+  if (change.PagesMoved == 0 && removedPages.size() == 1 && dirty.size() == 2 &&
+      std::find(dirty.begin(), dirty.end(), removedPages[0]) != dirty.end()) {
+    IndexGuardPlanned(ix, 1);
+    WriteHeldPage(ix, removedPages[0]);
   }
   EndChange(ix);
 }

@@ -70,13 +70,26 @@ void OpenOrMakePair(std::string_view base, DataFile& data, IndexFile& index, int
 // read-only, and when the tree would need a sixth level (then a message
 // says so, KeyRefusedAsFull is set and nothing changes).
 void AddKey(IndexFile& index, int32_t reference, std::string& key);
-// Set by the last AddKey when it refused the key because the index is full
-// (and said so); cleared by every other AddKey. Callers that tell the user
+// Set by the last AddKey or ReplaceKey when it refused the key because the
+// index is full (and said so); cleared by every other one. Callers that tell the user
 // why an add failed use it not to add a second, wrong reason.
 extern bool KeyRefusedAsFull;
 // Removes the entry (with unique keys the reference given plays no part)
 // and returns its reference; OpOk false when it is not there.
 void DeleteKey(IndexFile& index, int32_t& reference, std::string& key);
+// A record's key changes: the entry (oldKey, reference) goes and (newKey,
+// reference) comes in one change, under one hold of the header lock and
+// with one raise of the change count. The old entry missing, only the new
+// one goes in. Refused, OpOk false and the index as it was: newKey is
+// taken already (unique keys), the file is read-only, or the tree would
+// need a sixth level (a message says so, KeyRefusedAsFull is set). A stop
+// in the middle leaves a
+// sound tree, with the change's pages put back by the journal where it
+// wrote more than the removal's page and the insertion's page. Without kept
+// pages (PageCacheLimit 0), and for keys that are the same once
+// normalised, it is DeleteKey followed by AddKey. Both variables receive
+// their normalised form.
+void ReplaceKey(IndexFile& index, int32_t reference, std::string& oldKey, std::string& newKey);
 
 // Exact search. With duplicates: the entry of the key with the smallest
 // reference. The path is left on the entry found.

@@ -678,6 +678,24 @@ std::vector<int32_t> PagesHeldBy(const IndexFile& index) {
   return pages;
 }
 
+std::vector<int32_t> DirtyPagesHeldBy(const IndexFile& index) {
+  std::vector<int32_t> pages;
+  for (const PageBuffer& b : buffers) {
+    if (b.Owner == &index && !b.Retained && b.Dirty) pages.push_back(b.Page);
+  }
+  return pages;
+}
+
+void WriteHeldPage(IndexFile& index, int32_t pg) {
+  if (!KeepsPages(index)) return;
+  for (PageBuffer& b : buffers) {
+    if (b.Owner != &index || b.Page != pg || b.Retained || !b.Dirty) continue;
+    FlushBuffer(b);  // the buffer keeps the page in memory form
+    b.Owner = &index;
+    b.Page = pg;
+  }
+}
+
 int DirtyPagesOf(const IndexFile& index) {
   int n = 0;
   for (const PageBuffer& b : buffers) {

@@ -201,6 +201,12 @@ void ReleasePages(IndexFile& index);
 // many of them it changed (the change journal asks before they are written).
 std::vector<int32_t> PagesHeldBy(const IndexFile& index);
 int DirtyPagesOf(const IndexFile& index);
+// The changed pages the operation under way holds, in buffer order.
+std::vector<int32_t> DirtyPagesHeldBy(const IndexFile& index);
+// Writes the page now when the operation holds it changed, as ReleasePages
+// would (through the store), and goes on holding it unchanged. Only for an
+// index that keeps pages (its buffers stay in memory form).
+void WriteHeldPage(IndexFile& index, int32_t page);
 
 // The fatal report for a damaged index file at this page (code 201).
 // While DamageThrows is set (a search that will retry), it throws

@@ -111,6 +111,8 @@ bool WriteUndo() {
 // The first write of a change of several slots: the page block with the
 // pages the change holds (and `slot`), then the mark in the header.
 void OpenBlock(IndexFile& ix, int32_t slot) {
+  guard.Undo.Station = StationName();
+  guard.Undo.IndexName = NameForJournal(ix.Name, ix.Handle, guard.Journal->HostFolder);
   for (int32_t pg : PagesHeldBy(ix)) LogPage(ix, pg);
   if (slot > 0) LogPage(ix, slot);
   guard.Sequence = ++guard.Journal->Sequence;
@@ -317,13 +319,13 @@ void BeginIndexGuard(IndexFile& ix) {
   guard.Index = &ix;
   guard.Journal = j;
   guard.Active = true;
-  guard.Undo.Station = StationName();
-  guard.Undo.IndexName = NameForJournal(ix.Name, ix.Handle, j->HostFolder);
+  // The block's names are only written by a change of several pages
+  // (OpenBlock); the header as it stands before the change is taken now.
   guard.Undo.RecLen = ix.RecLen;
   guard.Undo.SlotCount = ix.LiveSlots;
-  std::vector<uint8_t> head(static_cast<size_t>(std::max<int32_t>(ix.RecLen, kMarkEnd)), 0);
-  EncodeHeader(ix, head.data());
-  guard.Undo.HeaderWords.assign(head.begin(), head.begin() + kChangeCountEnd);
+  uint8_t head[kMarkEnd] = {};
+  EncodeHeader(ix, head);
+  guard.Undo.HeaderWords.assign(head, head + kChangeCountEnd);
 }
 
 void BeforeIndexWrite(IndexFile& ix, int32_t slot) {

@@ -229,18 +229,23 @@ int32_t StoreNew(std::span<uint8_t> work, bool flush) {
   return number;
 }
 
-// Puts key texts back after a refused correction: each key in changed
-// whose new text went in is taken out, and its old text put back.
-void UndoKeys(MaintContext& c, int upTo, std::span<const uint8_t> old, std::span<uint8_t> work) {
-  for (int k = 1; k <= upTo; ++k) {
+// Puts key texts back after a refused correction: the keys before the
+// refused one (which left its index as it was) get their old texts again.
+void UndoKeys(MaintContext& c, int refused, std::span<const uint8_t> old, std::span<uint8_t> work) {
+  for (int k = 1; k < refused; ++k) {
     if (!KeyUsable(c, k)) continue;
     std::string oldKey = KeyValue(c, k, old);
     std::string newKey = KeyValue(c, k, work);
     if (oldKey == newKey) continue;
-    int32_t ref = c.RecordNo;
-    if (k < upTo) engine::DeleteKey(IndexOf(c, k), ref, newKey);
-    engine::AddKey(IndexOf(c, k), c.RecordNo, oldKey);
+    engine::ReplaceKey(IndexOf(c, k), c.RecordNo, newKey, oldKey);
   }
+}
+
+// Whether the search file has a slot of this number. Slots are never taken
+// away from a file that others may have open, so a count read before
+// answers yes without asking the header again.
+bool SearchSlotExists(MaintContext& c, int32_t number) {
+  return c.SearchOpen && (number < c.Search.LiveSlots || number < engine::FileLength(c.Search));
 }
 
 bool Update(std::span<const uint8_t> old, std::span<uint8_t> work, bool flush, bool quiet) {
@@ -256,7 +261,7 @@ bool Update(std::span<const uint8_t> old, std::span<uint8_t> work, bool flush, b
   std::copy(before.begin(), before.end(), c.Record.begin());
   StoreToFileRecord(c.Fields, work, c.Record);
   MarkLive(c, c.Record);
-  const bool searchInStep = c.SearchOpen && number < engine::FileLength(c.Search);
+  const bool searchInStep = SearchSlotExists(c, number);
   const std::vector<uint8_t> s = searchInStep ? SearchImage(c) : std::vector<uint8_t>{};
   engine::BeginRecordChange(c.Data, EntryFor(c, 'M', number, before, c.Record, old, work, {}, s));
   Step(ChangeStep::Journaled);
@@ -265,9 +270,7 @@ bool Update(std::span<const uint8_t> old, std::span<uint8_t> work, bool flush, b
     std::string oldKey = KeyValue(c, k, old);
     std::string newKey = KeyValue(c, k, work);
     if (oldKey == newKey) continue;
-    int32_t ref = number;
-    engine::DeleteKey(IndexOf(c, k), ref, oldKey);
-    engine::AddKey(IndexOf(c, k), number, newKey);
+    engine::ReplaceKey(IndexOf(c, k), number, oldKey, newKey);
     if (!engine::OpOk) {
       // A full index has said so itself; otherwise the key is taken.
       const bool told = engine::KeyRefusedAsFull;
@@ -356,7 +359,7 @@ bool Remove(std::span<uint8_t> work, bool flush, bool quiet) {
     }
     if (!engine::OpOk || nextRef == number) nextRef = 0;
   }
-  const bool searchInStep = c.SearchOpen && number < engine::FileLength(c.Search);
+  const bool searchInStep = SearchSlotExists(c, number);
   engine::BeginRecordChange(
       c.Data, EntryFor(c, 'D', number, c.Record, {}, work, {},
                        searchInStep ? SearchImage(c) : std::vector<uint8_t>{}, {}));

@@ -351,6 +351,10 @@ TEST_F(IndexCacheTest, KeptPagesSpareTheSystemCalls) {
     AddKey(f, RefOf(n), k);
   };
   auto warm = [&] { WalkForward(ix); };
+  auto replace = [&ix](int from, int to) {
+    std::string was = NumKey(from), now = NumKey(to);
+    ReplaceKey(ix, RefOf(from), was, now);
+  };
   const CallCase cases[] = {
       {"search", warm, [&] { find(102); }, {1, 0, 0, 0, 0, 0}},
       {"walk step", [&] { find(102); },
@@ -377,6 +381,10 @@ TEST_F(IndexCacheTest, KeptPagesSpareTheSystemCalls) {
        [&] { find(102); }, {4, 0, 1, 0, 0, 0}},
       {"add after another station's change", [&] { warm(), add(other, 5); },
        [&] { add(ix, 7); }, {3, 2, 0, 2, 0, 0}},
+      // A key that changes is one change: one hold of the header lock, the
+      // leaf (or the two leaves, the old key's first) and the header written.
+      {"replace within a leaf", warm, [&] { replace(2, 9); }, {1, 2, 0, 2, 0, 0}},
+      {"replace across two leaves", warm, [&] { replace(4, 701); }, {1, 3, 0, 2, 0, 0}},
   };
   for (const CallCase& c : cases) {
     SCOPED_TRACE(c.Name);

@@ -15,6 +15,8 @@ struct ModelCase {
   bool Duplicates;
   int Steps;
   int MaxKeyChars;  // keys of 0..maxKeyChars characters before cutting
+  bool Replaces = false;  // ReplaceKey among the operations (a fifth of them)
+  bool CacheOff = false;  // PageCacheLimit 0: no pages kept between operations
 };
 
 class IndexModelTest : public EngineTest, public ::testing::WithParamInterface<ModelCase> {};
@@ -52,6 +54,7 @@ TEST_P(IndexModelTest, RandomOperationsAgreeWithAnOrderedSet) {
     return k;
   };
 
+  if (c.CacheOff) PageCacheLimit = 0;
   IndexFile ix;
   MakeIndex(ix, "MODELL.IDX", c.KeyLength, c.Duplicates);
   ASSERT_TRUE(OpOk);
@@ -65,7 +68,7 @@ TEST_P(IndexModelTest, RandomOperationsAgreeWithAnOrderedSet) {
   size_t maxCount = 0;
   for (int step = 0; step < c.Steps; ++step) {
     SCOPED_TRACE("step " + std::to_string(step));
-    const int what = std::uniform_int_distribution<int>(0, 99)(rng);
+    const int what = std::uniform_int_distribution<int>(0, c.Replaces ? 124 : 99)(rng);
     std::string key;
     int32_t pickedRef = 0;
     if (what < 25 && !model.empty()) {
@@ -80,7 +83,29 @@ TEST_P(IndexModelTest, RandomOperationsAgreeWithAnOrderedSet) {
     const std::string stored = Stored(key, c.KeyLength);
     int32_t ref = pickedRef ? pickedRef : std::uniform_int_distribution<int32_t>(1, 60)(rng);
 
-    if (what < 50) {  // add
+    if (what >= 100) {  // replace: the entry of key (and ref) gets newKey
+      const std::string newKey = randomKey();
+      const std::string newStored = Stored(newKey, c.KeyLength);
+      auto old = c.Duplicates ? model.find({stored, ref}) : findKey(stored);
+      std::string k = key, n = newKey;
+      ReplaceKey(ix, ref, k, n);
+      ASSERT_EQ(k, stored);
+      ASSERT_EQ(n, newStored);
+      if (newStored == stored) {
+        // The same key once normalised: taken out and put in again.
+        if (old != model.end()) model.erase(old);
+        ASSERT_TRUE(OpOk);
+        model.insert({stored, ref});
+      } else {
+        const bool taken =
+            c.Duplicates ? model.count({newStored, ref}) > 0 : findKey(newStored) != model.end();
+        ASSERT_EQ(OpOk, !taken) << stored << " -> " << newStored;
+        if (!taken) {
+          if (old != model.end()) model.erase(old);
+          model.insert({newStored, ref});
+        }
+      }
+    } else if (what < 50) {  // add
       const bool exists =
           c.Duplicates ? model.count({stored, ref}) > 0 : findKey(stored) != model.end();
       std::string k = key;
@@ -160,10 +185,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ModelCase{1, false, 1500, 2}, ModelCase{1, true, 4000, 2},
                       ModelCase{3, false, 6000, 4}, ModelCase{3, true, 6000, 4},
                       ModelCase{12, true, 6000, 14}, ModelCase{246, false, 3000, 250},
-                      ModelCase{246, true, 3000, 250}),
+                      ModelCase{246, true, 3000, 250}, ModelCase{1, false, 1500, 2, true},
+                      ModelCase{3, false, 6000, 4, true}, ModelCase{3, true, 6000, 4, true},
+                      ModelCase{12, true, 6000, 14, true}, ModelCase{246, false, 3000, 250, true},
+                      ModelCase{3, false, 4000, 4, true, true}),
     [](const auto& info) {
       return "Len" + std::to_string(info.param.KeyLength) +
-             (info.param.Duplicates ? "Dup" : "Unique");
+             (info.param.Duplicates ? "Dup" : "Unique") + (info.param.Replaces ? "Replace" : "") + (info.param.CacheOff ? "NoCache" : "");
     });
 
 // Many keys added in ascending order: a tree of four levels, then emptied

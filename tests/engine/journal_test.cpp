@@ -169,6 +169,67 @@ INSTANTIATE_TEST_SUITE_P(Ways, TornIndexTest,
                                            MeetCase{"Attach", Meet::Attach}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+// A key replaced in one change whose insertion splits a full leaf: the
+// station is stopped inside it, after the page block and the first page
+// writes. Whoever meets the index next puts back the tree of before the
+// replacement, the old key in it and the new one not (the removal's page
+// was still unwritten when the block was made, so its image is the old one).
+TEST_F(JournalTest, AStopInsideAReplacementPutsTheWholeChangeBack) {
+  // Keys 0..49: the root holds 17, the left leaf 0..16 (17 items), the
+  // right leaf 18..49 (32 items, full).
+  std::vector<int> ids;
+  for (int id = 1; id <= 49; ++id) ids.push_back(id);
+  ids.push_back(0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    DataFile d;
+    IndexFile ix;
+    OpenDataFile(d, "TORN.dat", kRecLen);
+    OpenIndex(ix, "TORN.idx", kKeyLen, false);
+    if (!AttachJournal(d)) _exit(3);
+    for (int id : ids) {
+      std::string k = KeyOf(id);
+      AddKey(ix, id, k);
+      if (!OpOk) _exit(4);
+    }
+    pageWrites = 0;
+    IndexWriteHook = StopInsideTheChange;
+    std::string was = KeyOf(5), now = KeyOf(50);
+    ReplaceKey(ix, 5, was, now);
+    _exit(5);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0) << "the station did not stop inside the replacement";
+  ASSERT_EQ(HeaderMark(), 1);
+  DataFile d;
+  IndexFile ix;
+  OpenDataFile(d, "TORN.dat", kRecLen);
+  OpenIndex(ix, "TORN.idx", kKeyLen, false);
+  int32_t ref = 0;
+  std::string k = KeyOf(5);
+  FindKey(ix, ref, k);
+  EXPECT_TRUE(OpOk);
+  EXPECT_EQ(ref, 5);
+  EXPECT_EQ(HeaderMark(), 0);
+  std::vector<std::string> faults;
+  std::vector<std::string> want = FirstKeys(49);
+  want.insert(want.begin(), KeyOf(0));
+  EXPECT_EQ(Keys(ix, &faults), want);
+  EXPECT_TRUE(faults.empty()) << faults.front();
+  // Made again, the replacement goes through.
+  std::string was = KeyOf(5), now = KeyOf(50);
+  ReplaceKey(ix, 5, was, now);
+  EXPECT_TRUE(OpOk);
+  want.erase(want.begin() + 5);
+  want.push_back(KeyOf(50));
+  EXPECT_EQ(Keys(ix, &faults), want);
+  EXPECT_TRUE(faults.empty()) << faults.front();
+  CloseIndex(ix);
+  CloseDataFile(d);
+}
+
 // Journals that cannot be trusted: each is reported, and no data or index
 // file changes.
 struct DamageCase {
