@@ -19,7 +19,8 @@
 // Usage: bench_changes [--page-cache=KiB] [N...]   (default 10000; 1000000
 // as well when the environment has VANTOR_BENCH_LARGE=1, as ./run bench
 // --large sets). --page-cache sets the engine's bound of kept pages per
-// index (PageCacheLimit) instead of its default.
+// index (PageCacheLimit) instead of its default; --engine-only leaves
+// SQLite out (for trying settings on the long runs).
 #include <sqlite3.h>
 
 #include <cstdio>
@@ -58,6 +59,7 @@ struct Figures {
 
 fs::path binFolder;
 int64_t pageCacheKib = -1;  // -1: the engine's default
+bool engineOnly = false;
 
 const char* const kSurnames[] = {"Kovács", "Szabó",  "Tóth",   "Nagy",  "Horváth", "Kiss",
                                  "Varga",  "Molnár", "Németh", "Farkas", "Balogh", "Papp",
@@ -313,6 +315,10 @@ void Report(int n, const Figures& eng, const Figures& sql) {
 int main(int argc, char** argv) {
   std::vector<int> sizes;
   for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--engine-only") == 0) {
+      engineOnly = true;
+      continue;
+    }
     if (std::strncmp(argv[i], "--page-cache=", 13) == 0) {
       pageCacheKib = std::max(0, std::atoi(argv[i] + 13));
       continue;
@@ -332,7 +338,9 @@ int main(int argc, char** argv) {
     const fs::path engineFolder = work / ("engine" + std::to_string(n));
     const Figures eng = bench::InChild<Figures>([&] { return EngineRun(n, engineFolder); });
     const Figures sql =
-        bench::InChild<Figures>([&] { return SqliteRun(n, work / ("sqlite" + std::to_string(n))); });
+        engineOnly ? Figures{}
+                   : bench::InChild<Figures>(
+                         [&] { return SqliteRun(n, work / ("sqlite" + std::to_string(n))); });
     Report(n, eng, sql);
     std::error_code ec;
     fs::remove_all(engineFolder, ec);

@@ -18,8 +18,8 @@
 // characters, and the caller's variable receives that form; the operations
 // then cut it to KeyLength.
 //
-// Concurrency. AddKey and DeleteKey hold the lock of the index's slot 0 for
-// the whole change, which serialises the changes of all stations. Searches
+// Concurrency. AddKey, DeleteKey and ReplaceKey hold the lock of the index's
+// slot 0 for the whole change, which serialises the changes of all stations. Searches
 // take no lock at all (locking is suspended while they run) and may see a
 // tree in the middle of another station's change.
 //

@@ -484,6 +484,16 @@ void WriteKeptPages(IndexFile& ix) {
   if (!unwritten.empty()) WriteRuns(ix, unwritten);
 }
 
+bool KeptPageImage(IndexFile& ix, int32_t pg, std::vector<uint8_t>& bytes) {
+  if (!KeepsPages(ix) || !ix.Store) return false;
+  PageStore& s = StoreOf(ix);
+  if (!s.Counted) return false;
+  auto it = s.Pages.find(pg);
+  if (it == s.Pages.end() || it->second.Dirty) return false;
+  bytes = it->second.Bytes;
+  return true;
+}
+
 size_t KeptPageCount(const IndexFile& ix) {
   return ix.Store && ix.Store->Epoch == storeEpoch ? ix.Store->Pages.size() : 0;
 }

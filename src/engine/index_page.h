@@ -174,6 +174,11 @@ void AdoptPageCount(IndexFile& index, uint32_t count);
 void DropKeptPages(IndexFile& index);
 // Writes the pages that ModeExclusive keeps unwritten, in page order.
 void WriteKeptPages(IndexFile& index);
+// The page as the disk holds it, from the pages kept (disk form, RecLen
+// bytes): false when it is not kept or not yet written (ModeExclusive).
+// Kept pages are those of the count read under the header lock, so during
+// a change they are the disk's bytes until the change writes the page.
+bool KeptPageImage(IndexFile& index, int32_t page, std::vector<uint8_t>& bytes);
 // How many pages the index keeps, and their bytes (for tests and the
 // benchmark).
 size_t KeptPageCount(const IndexFile& index);

@@ -83,8 +83,10 @@ void MarkDone(FolderJournal& j, int64_t blockOffset) {
 }
 
 // The before-image of a page as the disk holds it now (nothing of the
-// change under way has reached it yet).
+// change under way has reached it yet): the kept copy when the index keeps
+// the page, else read from the disk.
 bool ReadPageImage(IndexFile& ix, int32_t pg, std::vector<uint8_t>& bytes) {
+  if (KeptPageImage(ix, pg, bytes)) return true;
   bytes.assign(static_cast<size_t>(ix.RecLen), 0);
   return ix.Handle.Seek(int64_t{pg} * ix.RecLen) == io::kOk &&
          ix.Handle.ReadLockedRange(bytes.data(), bytes.size()) == io::kOk;

@@ -11,7 +11,9 @@
 //            data file's header lock held across both, so that the search
 //            file's free chain follows the data file's), then its key in
 //            each index; the lock is released last
-//   correct  changed keys are taken out of and put into their indexes, then
+//   correct  each changed key is replaced in its index (engine::ReplaceKey:
+//            one change of the index, refused whole when the new key is
+//            taken, and then the keys replaced before it go back), then
 //            the record is written at its number (which releases the lock
 //            taken when it was read for update), then its search record
 //   remove   the record is locked and read again, each of its keys is taken

@@ -11,6 +11,7 @@
 #include "engine/index_file.h"
 #include "engine/journal.h"
 #include "engine_fixture.h"
+#include "platform/syscall_count.h"
 
 namespace engine::testing {
 namespace {
@@ -228,6 +229,46 @@ TEST_F(JournalTest, AStopInsideAReplacementPutsTheWholeChangeBack) {
   EXPECT_TRUE(faults.empty()) << faults.front();
   CloseIndex(ix);
   CloseDataFile(d);
+}
+
+// The before-images of a guarded change come from the pages the index
+// keeps: a split of a kept leaf reads the header and nothing else, and a
+// stop inside it is still put back (the images are the disk's bytes).
+TEST_F(JournalTest, APageBlockTakesItsImagesFromTheKeptPages) {
+  struct ImageCase {
+    const char* Name;
+    int64_t Limit;  // PageCacheLimit
+    uint64_t Reads;  // of the split: the header; without kept pages the leaf and its image
+  };
+  for (const ImageCase c : {ImageCase{"pages kept", kDefaultPageCacheLimit, 1},
+                            ImageCase{"no pages kept", 0, 3}}) {
+    SCOPED_TRACE(c.Name);
+    PageCacheLimit = c.Limit;
+    DataFile d;
+    IndexFile ix;
+    MakeDataFile(d, "KEPT.dat", kRecLen);
+    MakeIndex(ix, "KEPT.idx", kKeyLen, false);
+    ASSERT_TRUE(AttachJournal(d));
+    for (int id = 1; id <= 32; ++id) {
+      std::string k = KeyOf(id);
+      AddKey(ix, id, k);
+    }
+    std::string k = KeyOf(1);
+    int32_t ref = 0;
+    FindKey(ix, ref, k);
+    const JournalFigures blocks = JournalCounts();
+    const platform::SyscallCounts before = platform::CurrentSyscallCounts();
+    k = KeyOf(33);
+    AddKey(ix, 33, k);  // the full root leaf splits
+    const platform::SyscallCounts calls = platform::CurrentSyscallCounts() - before;
+    EXPECT_TRUE(OpOk);
+    EXPECT_EQ(JournalCounts().PageBlocks, blocks.PageBlocks + 1);
+    EXPECT_EQ(calls.Reads, c.Reads);
+    EXPECT_TRUE(CheckIndex(ix, nullptr).Faults.empty());
+    CloseIndex(ix);
+    CloseDataFile(d);
+    DetachJournals();
+  }
 }
 
 // Journals that cannot be trusted: each is reported, and no data or index
