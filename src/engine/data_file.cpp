@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <random>
 
 #include "engine/errors.h"
 #include "engine/host.h"
@@ -12,6 +13,7 @@
 #include "engine/status.h"
 #include "platform/dos_dir.h"
 #include "platform/lifecycle.h"
+#include "platform/process.h"
 #include "settings/registry_settings.h"
 #include "settings/settings_files.h"
 #include "text/literal.h"
@@ -125,6 +127,58 @@ void RaiseChangeCount(DataFile& f) {
   if (f.RecLen >= kChangeCountEnd) ++f.ChangeCount;
 }
 
+// Where new write stamps come from: a random start drawn once per process
+// (again in a child after a fork, at its first open), stepped by an odd
+// constant and mixed by a bijection (the finaliser of splitmix64), so that
+// one process never gives the same value twice, two processes collide only
+// by a chance of about 2^-64 a pair, and a value read torn from two writes
+// comes out as neither an older one.
+struct StampSource {
+  uint64_t State = 0;
+  int Process = 0;  // the process that drew State; 0: not drawn
+};
+StampSource stampSource;
+
+// Opens of this process so far (DataFile::OpenSerial). Never reset: an
+// open's number must not come back.
+uint64_t openSerials = 0;
+
+void SeedWriteStamps() {
+  const int process = platform::ProcessId();
+  if (stampSource.Process == process) return;
+  std::random_device random;
+  stampSource.State = (static_cast<uint64_t>(random()) << 32) ^ random();
+  stampSource.Process = process;
+}
+
+uint64_t FreshWriteStamp() {
+  if (stampSource.Process == 0) SeedWriteStamps();
+  for (;;) {
+    uint64_t z = (stampSource.State += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    z ^= z >> 31;
+    if (z != 0) return z;  // 0: the stamp of a header no stamp was ever written to
+  }
+}
+
+void StampRecordWrite(DataFile& f) {
+  if (!CarriesWriteStamp(f)) return;
+  f.WriteStamp = FreshWriteStamp();
+  // A station copy is this program's alone: nobody else reads its stamp.
+  if (f.Mode == ModeStationCopy) return;
+  uint8_t stamp[8];
+  Put64(stamp, f.WriteStamp);
+  // The stamp goes to its place without a lock and without moving the
+  // file's position (ReadNextRecord goes on from there).
+  int64_t position = 0;
+  f.Handle.Position(position);
+  IoStatus = f.Handle.Seek(kWriteStampAt);
+  if (IoStatus == io::kOk) IoStatus = f.Handle.WriteLockedRange(stamp, sizeof stamp);
+  f.Handle.Seek(position);
+  CheckIoStatus(f, 0);
+}
+
 [[noreturn]] void Damaged(const DataFile& f, int32_t record, uint16_t code) {
   IoStatus = code;
   CheckIoStatus(f, record);
@@ -137,10 +191,12 @@ void RaiseChangeCount(DataFile& f) {
 void AdoptHeader(DataFile& f, const uint8_t* buf) {
   DataFile disk;
   disk.RecLen = f.RecLen;
+  disk.IndexPages = f.IndexPages;
   DecodeHeader(buf, disk);
   f.TransactionFlag = disk.TransactionFlag;
   f.TornSlot = disk.TornSlot;
   f.TornSequence = disk.TornSequence;
+  f.WriteStamp = disk.WriteStamp;
   f.SharedUsers = disk.SharedUsers;
   if (f.RecLen >= kChangeCountEnd) f.ChangeCount = static_cast<uint32_t>(Get32(buf + kChangeCountAt));
   if (disk.FirstFree == f.FirstFree && disk.FreeCount == f.FreeCount &&
@@ -220,6 +276,8 @@ void ResetDescriptor(DataFile& f, int32_t mode) {
 // slot count, the table entry.
 void FinishOpen(DataFile& f, int32_t mode, int32_t membership) {
   ResetDescriptor(f, mode);
+  f.OpenSerial = ++openSerials;
+  if (CarriesWriteStamp(f)) SeedWriteStamps();
   f.FirstFree = -1;
   f.FreeCount = 0;
   f.RootPage = 0;
@@ -253,7 +311,11 @@ void EncodeHeader(const DataFile& f, uint8_t* out) {
   out[17] = static_cast<uint8_t>(su);
   out[18] = static_cast<uint8_t>(su >> 8);
   if (f.RecLen >= kChangeCountEnd) Put32(out + kChangeCountAt, static_cast<int32_t>(f.ChangeCount));
-  if (f.RecLen >= kTornMarkEnd) {
+  if (CarriesWriteStamp(f)) {
+    // Never the stamp as read: a header written from an older read would
+    // bring back a stamp that a reader may have kept.
+    Put64(out + kWriteStampAt, FreshWriteStamp());
+  } else if (f.RecLen >= kTornMarkEnd) {
     Put32(out + kTornMarkAt, f.TornSlot);
     Put32(out + kTornMarkAt + 4, static_cast<int32_t>(f.TornSequence));
   }
@@ -267,10 +329,28 @@ void DecodeHeader(const uint8_t* in, DataFile& f) {
   f.TransactionFlag = in[16] != 0;
   f.SharedUsers = static_cast<int16_t>(in[17] | in[18] << 8);
   if (f.RecLen >= kChangeCountEnd) f.ChangeCount = static_cast<uint32_t>(Get32(in + kChangeCountAt));
-  if (f.RecLen >= kTornMarkEnd) {
+  if (CarriesWriteStamp(f)) {
+    f.WriteStamp = Get64(in + kWriteStampAt);
+  } else if (f.RecLen >= kTornMarkEnd) {
     f.TornSlot = Get32(in + kTornMarkAt);
     f.TornSequence = static_cast<uint32_t>(Get32(in + kTornMarkAt + 4));
   }
+}
+
+bool CarriesWriteStamp(const DataFile& f) {
+  return !f.IndexPages && f.RecLen > kWriteStampEnd;
+}
+
+bool ReadRecordsState(DataFile& f, RecordsState& state) {
+  if (SharedHeader(f) && !ReadHeaderWords(f)) {
+    FileLength(f);
+    return false;
+  }
+  if (!CarriesWriteStamp(f)) return false;
+  state.Changes = f.ChangeCount;
+  state.Stamp = f.WriteStamp;
+  state.Slots = f.LiveSlots;
+  return true;
 }
 
 bool ReadChangeCount(DataFile& f, uint32_t& count) {
@@ -471,6 +551,7 @@ void FlushFile(DataFile& f) {
 void ResetLastOpenAccess() {
   lastAccess = platform::Access::ReadWrite;
   lastShare = platform::Share::DenyNone;
+  stampSource = StampSource();
 }
 
 // --- Header transfer --------------------------------------------------------------

@@ -20,6 +20,18 @@
 // record write the header lock and two more transfers. A smaller slot 0
 // has no count, and its bytes 19 onward carry no meaning. In an index,
 // bytes 23..30 mark a change of several pages under way (journal.h).
+// In a data file whose slot 0 has 32 bytes or more, bytes 23..30 are the
+// write stamp:
+//   23  8 unsigned WriteStamp   a value never written before, written
+//                               after every rewrite of a record in place
+//                               (and after a record goes into a reused
+//                               slot), with no lock; every header write
+//                               puts a new one there too
+// So a reader that read the change count and the stamp before it read
+// records knows, while one later read of bytes 0..30 shows both (and the
+// slot count) unchanged, that no record changed since (docs/architecture.md
+// gives the argument). The stamp keeps clear of slot 0's last byte, the
+// header lock. Slots of 31 bytes or fewer carry no stamp, an index never.
 // A slot is live when its byte 4 is not 0. A free slot holds the next free
 // slot's number in bytes 0..3 (-1 at the end) and 0 in byte 4; the chain is
 // a stack (a deletion pushes, an allocation pops).
@@ -73,6 +85,16 @@ struct DataFile {
   // other header write leaves the bytes 0.
   int32_t TornSlot = 0;
   uint32_t TornSequence = 0;
+  // Bytes 23..30 of a data file that carries the write stamp
+  // (CarriesWriteStamp): the stamp the last header read found, or the one
+  // this program wrote last.
+  uint64_t WriteStamp = 0;
+  // The slots are an index's pages (set by IndexFile): bytes 23..30 of the
+  // header are the torn mark, and no write stamp is ever written.
+  bool IndexPages = false;
+  // This open of the descriptor: a number no other open of this process had
+  // (0 before the first open). What a reader keeps of a file is tied to it.
+  uint64_t OpenSerial = 0;
 
   int32_t LiveSlots = 0;     // slot count as this program knows it
   int32_t Mode = 0;          // the OpenMode it was opened in
@@ -94,8 +116,36 @@ inline constexpr int32_t kChangeCountAt = 19;
 inline constexpr int32_t kChangeCountEnd = 23;
 inline constexpr int32_t kTornMarkAt = 23;
 inline constexpr int32_t kTornMarkEnd = 31;
+inline constexpr int32_t kWriteStampAt = 23;
+inline constexpr int32_t kWriteStampEnd = 31;
+// Encoding a data file's header that carries the stamp puts a new stamp in
+// it (a header write is a write of the stamp too).
 void EncodeHeader(const DataFile& f, uint8_t* out);
 void DecodeHeader(const uint8_t* in, DataFile& f);
+
+// Whether the file keeps a write stamp: a data file (not an index) whose
+// slot 0 leaves room for it before its lock byte (RecLen 32 or more).
+bool CarriesWriteStamp(const DataFile& f);
+
+// What a reader compares to learn whether any record of a data file
+// changed: the change count (adds and deletions), the write stamp (rewrites
+// in place) and the slot count.
+struct RecordsState {
+  uint32_t Changes = 0;
+  uint64_t Stamp = 0;
+  int32_t Slots = 0;
+  bool operator==(const RecordsState&) const = default;
+};
+// The state of the file's records as it stands now: for a shared header
+// one read of the header words (ReadHeaderWords; the words become the
+// descriptor's), else the descriptor's own (no other station may write
+// such a file). False when the file carries no write stamp, so that no
+// state can tell a rewrite, or the read fails; the descriptor's LiveSlots
+// is then what a FileLength would give. Records read after a call that
+// answered S are those of S, or newer: while a later call answers S again,
+// none of them changed (a change whose write had not ended when that call
+// began aside).
+bool ReadRecordsState(DataFile& f, RecordsState& state);
 
 // Reads slot 0 of a shared file as another station may be changing it: the
 // change count stored now, and false when another station holds the lock of
@@ -132,7 +182,8 @@ void RecreateDataFile(DataFile& f);
 // program on it dropped), with the access and sharing of the engine's most
 // recent open or make.
 void FlushFile(DataFile& f);
-// Forgets the access and sharing of the most recent open (ResetEngine).
+// Forgets the access and sharing of the most recent open, and the start of
+// the write stamps (ResetEngine).
 void ResetLastOpenAccess();
 
 // The most slots a file has (slot 0 included): record numbers are signed
@@ -171,6 +222,9 @@ void ReadRecordForUpdate(DataFile& f, int32_t record, void* buf);
 // number must be a slot of the file (1 .. LiveSlots - 1). RecordLive: that
 // of the last record read.
 void ReadRecords(DataFile& f, const std::vector<int32_t>& records, uint8_t* out);
+// Writes the record (slot 0: the caller's header image) and then, for a
+// record of a file that carries the write stamp, a new stamp (one more
+// transfer, with no lock).
 void WriteRecord(DataFile& f, int32_t record, const void* buf);
 void WriteRecordKeepLock(DataFile& f, int32_t record, const void* buf);
 void ReadNextRecord(DataFile& f, void* buf);

@@ -34,6 +34,15 @@ platform::IoCode WriteSlot(DataFile& f, int32_t record, const uint8_t* buf, bool
 platform::IoCode WriteSlot(DataFile& f, int32_t record, const uint8_t* buf);
 // The change count of the header goes up by one (where it has room).
 void RaiseChangeCount(DataFile& f);
+// A write stamp never given before (CarriesWriteStamp).
+uint64_t FreshWriteStamp();
+// Draws the start of this process's write stamps unless this process did.
+void SeedWriteStamps();
+// After a record was written where the header's change count does not tell
+// it (a rewrite in place, a record in a reused slot after the header took
+// it): a new write stamp, into the header (bytes 23..30) with no lock, and
+// into the descriptor. Nothing for a file without the stamp.
+void StampRecordWrite(DataFile& f);
 // The fatal report for a damaged file at this slot, with this code.
 [[noreturn]] void Damaged(const DataFile& f, int32_t record, uint16_t code);
 // "Illegális file müvelet!" and the file's name.

@@ -100,6 +100,9 @@ int32_t AllocateSlot(DataFile& f, const void* contents,
   StoreHeaderKeepLock(f);
   IoStatus = WriteSlot(f, record, rec, !HoldsLock(f, 0) && !WriteMeetsNoLock(f, record));
   CheckIoStatus(f, record);
+  // The header's count went up before the record came: a reader may have
+  // read the slot still free after it read the new count.
+  StampRecordWrite(f);
   if (!keepHeaderLock) UnlockRecord(f, 0);
   return record;
 }
@@ -236,7 +239,10 @@ void DeleteRecordAs(DataFile& f, int32_t record, const void* buf) {
   std::memcpy(s, buf, static_cast<size_t>(f.RecLen));
   Put32(s, f.FirstFree);
   s[4] = 0;
-  WriteRecord(f, record, s);
+  // No write stamp: the header's count goes up after the slot is written.
+  IoStatus = WriteSlot(f, record, s);
+  CheckIoStatus(f, record);
+  UnlockRecord(f, record);
   PushFreeSlot(f, record);
 }
 
@@ -301,6 +307,10 @@ void WriteRecord(DataFile& f, int32_t record, const void* buf) {
 void WriteRecordKeepLock(DataFile& f, int32_t record, const void* buf) {
   IoStatus = WriteSlot(f, record, static_cast<const uint8_t*>(buf));
   CheckIoStatus(f, record);
+  // After the record, never before: a reader reads the stamp before the
+  // records, so a record it read as it was is followed by a stamp it has
+  // not seen.
+  if (record >= 1) StampRecordWrite(f);
 }
 
 void ReadNextRecord(DataFile& f, void* out) {

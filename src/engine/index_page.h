@@ -81,6 +81,7 @@ struct PathStep {
 // B-tree, with the key length, the duplicates flag, the working copy of the
 // root page and the search path of NextKey / PrevKey.
 struct IndexFile : DataFile {
+  IndexFile() { IndexPages = true; }
   bool AllowDuplicates = false;
   int16_t KeyLength = 0;
   int32_t Root = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 
 #include "console/screen.h"
 #include "engine/status.h"
@@ -26,6 +27,7 @@ void ResetRecordScan() {
   WordMode = false;
   StopAtFirst = true;
   ScanStartRecord = 0;
+  ForgetKeptScan();
 }
 
 namespace {
@@ -164,17 +166,41 @@ constexpr int32_t kFirstRead = 16;
 
 }  // namespace
 
-ScanCache::ScanCache(engine::DataFile& file, int32_t from) : file_(file), recLen_(file.RecLen) {
+ScanCache::ScanCache(engine::DataFile& file, int32_t from)
+    : file_(file), openSerial_(file.OpenSerial), recLen_(file.RecLen) {
   if (recLen_ < 1 || recLen_ > 65536 / 3) return;
   int32_t b = (65536 / recLen_) / 3;
   if (b > 20) b -= b % 4;
   blockRecords_ = std::max(b, 1);
   // The header words alone (one read without a lock test) where the file
-  // has them; the slot count is all the scan needs of the header.
-  if (!engine::SharedHeader(file_) || !engine::ReadHeaderWords(file_)) engine::FileLength(file_);
+  // has them; the slot count is all the scan needs of the header, the
+  // change count and the stamp tell a later call whether the records read
+  // are still the file's.
+  stamped_ = engine::ReadRecordsState(file_, state_);
   slots_ = file_.LiveSlots;
   growing_ = kFirstRead;
   first_ = std::max(from, 1);
+}
+
+bool ScanCache::Resume(int32_t from) {
+  if (blockRecords_ == 0) return false;
+  engine::RecordsState now;
+  const bool stamped = engine::ReadRecordsState(file_, now);
+  const bool same = stamped && stamped_ && now == state_;
+  stamped_ = stamped;
+  state_ = now;
+  slots_ = file_.LiveSlots;
+  from = std::max(from, 1);
+  if (!same || from < first_) {
+    // A changed file, or a scan that starts before the records held: from
+    // the start, as a new cache.
+    count_ = 0;
+    first_ = from;
+    growing_ = kFirstRead;
+  }
+  // A scan that goes on past the records held reads on at the size it had
+  // reached.
+  return same;
 }
 
 void ScanCache::Load(int32_t firstRecord, int32_t count) {
@@ -237,10 +263,24 @@ int32_t PreviousHit(ScanCache& cache, int32_t before, const RecordTest& test) {
 
 namespace {
 
+// The records FirstMatch and NextMatch read, kept for the next call.
+std::unique_ptr<ScanCache> kept;
+
+}  // namespace
+
+void ForgetKeptScan() { kept.reset(); }
+
+namespace {
+
 bool Match(engine::DataFile& file, std::string_view pattern, int fieldPos, int fieldLen,
            int32_t after, std::vector<uint8_t>& record, int32_t& recordNo) {
   SetScanPattern(pattern, fieldPos, fieldLen);
-  ScanCache cache(file, after + 1);
+  if (kept && kept->Over(file)) {
+    kept->Resume(after + 1);
+  } else {
+    kept = std::make_unique<ScanCache>(file, after + 1);
+  }
+  ScanCache& cache = *kept;
   const int32_t n =
       NextHit(cache, after, [](std::span<const uint8_t> r, int32_t) { return RecordMatches(r); });
   if (n == 0) return false;

@@ -69,8 +69,19 @@ class ScanCache {
   // A cache for one forward scan that starts at record `from`: it reads
   // from there a few records first and twice as many at each further read,
   // up to three blocks, so that a scan that stops at a hit soon reads
-  // little more than the records it looked at.
+  // little more than the records it looked at. It reads the header words
+  // first (engine::ReadRecordsState).
   ScanCache(engine::DataFile& file, int32_t from);
+  // Whether the cache was made over this open of the file.
+  bool Over(const engine::DataFile& file) const {
+    return &file == &file_ && file.OpenSerial == openSerial_;
+  }
+  // A forward scan from record `from` again, as a new ScanCache(file, from)
+  // would start it, but keeping the records held when one read of the
+  // header words shows that none changed since they were read (the file
+  // carries the write stamp, and its change count, stamp and slot count
+  // stand). True when they were kept.
+  bool Resume(int32_t from);
   // Whether the file can be scanned at all.
   bool Usable() const { return blockRecords_ > 0; }
   int32_t BlockRecords() const { return blockRecords_; }
@@ -87,6 +98,11 @@ class ScanCache {
   void ReadRange(int32_t from, int32_t n);
 
   engine::DataFile& file_;
+  uint64_t openSerial_ = 0;
+  // The state of the file's records the held records belong to; valid
+  // only while stamped_.
+  engine::RecordsState state_;
+  bool stamped_ = false;
   int32_t recLen_ = 0;
   int32_t blockRecords_ = 0;
   int32_t slots_ = 0;
@@ -107,9 +123,13 @@ int32_t PreviousHit(ScanCache& cache, int32_t before, const RecordTest& test);
 // record recordNo (NextMatch); true when found, with the record (RecLen
 // bytes) and its number. Each call reads the header words and then the
 // records from the start of its scan on, in reads that grow while no hit
-// comes (ScanCache(file, from)): nothing is kept from one call to the next,
-// so a record any station changed before a call is seen by it, and a walk
-// through all hits reads the file about once.
+// comes (ScanCache(file, from)). The records read are kept for the next
+// call over the same open file, which uses them while its read of the
+// header words shows the file's change count, write stamp and slot count
+// unchanged (ScanCache::Resume): a record any station added, deleted or
+// rewrote before a call is seen by it, and a walk through all hits reads
+// the file about once and the header words once a hit. A file without the
+// write stamp (records of 31 bytes or fewer) keeps nothing.
 bool FirstMatch(engine::DataFile& file, std::string_view pattern, int fieldPos, int fieldLen,
                 std::vector<uint8_t>& record, int32_t& recordNo);
 bool NextMatch(engine::DataFile& file, std::string_view pattern, int fieldPos, int fieldLen,
@@ -128,7 +148,10 @@ bool PatternSearchListWith(std::string_view title, engine::DataFile& file,
                            const HitLineBuilder& lines, const RecordTest& test,
                            std::vector<uint8_t>& record, int32_t& recordNo);
 
-// The switches back to their start-up values (tests).
+// Drops the records FirstMatch and NextMatch keep for their next call.
+void ForgetKeptScan();
+
+// The switches back to their start-up values, nothing kept (tests).
 void ResetRecordScan();
 
 }  // namespace maint

@@ -51,9 +51,10 @@ TEST_F(SystemCallsTest, EachOperationMakesOnlyTheCallsItNeeds) {
       // write, header release.
       {"add into a new slot", none, [](DataFile& f, Bytes&) { Add(f, 9); }, {1, 2, 0, 2, 0, 0}},
       // The same, the free slot's link read first and the record written
-      // after the header.
+      // after the header, then a new write stamp (the header's count went
+      // up before the record came).
       {"add into a freed slot", [](DataFile& f, DataFile&, Bytes&) { DeleteRecord(f, 2); },
-       [](DataFile& f, Bytes&) { Add(f, 9); }, {2, 2, 0, 2, 0, 0}},
+       [](DataFile& f, Bytes&) { Add(f, 9); }, {2, 3, 0, 2, 0, 0}},
       // Another station's change moved the header: its size is checked.
       {"add after another station's add",
        [](DataFile&, DataFile& other, Bytes&) { Add(other, 7); },
@@ -70,13 +71,14 @@ TEST_F(SystemCallsTest, EachOperationMakesOnlyTheCallsItNeeds) {
       {"read of a record this station holds",
        [](DataFile& f, DataFile&, Bytes& b) { ReadRecordForUpdate(f, 2, b.data()); },
        [](DataFile& f, Bytes& b) { ReadRecord(f, 2, b.data()); }, {1, 0, 0, 0, 0, 0}},
+      // A rewrite in place writes a new write stamp after the record.
       {"read for update and write",
        none,
        [](DataFile& f, Bytes& b) {
          ReadRecordForUpdate(f, 2, b.data());
          WriteRecord(f, 2, b.data());
        },
-       {1, 1, 0, 2, 0, 0}},
+       {1, 2, 0, 2, 0, 0}},
       // A free slot is let go at once.
       {"read of a free slot for update", [](DataFile& f, DataFile&, Bytes&) { DeleteRecord(f, 4); },
        [](DataFile& f, Bytes& b) { ReadRecordForUpdate(f, 4, b.data()); }, {1, 0, 0, 2, 0, 0}},
@@ -84,7 +86,7 @@ TEST_F(SystemCallsTest, EachOperationMakesOnlyTheCallsItNeeds) {
       {"read for update with locking off", [](DataFile&, DataFile&, Bytes&) { SetLocking(false); },
        [](DataFile& f, Bytes& b) { ReadRecordForUpdate(f, 2, b.data()); }, {1, 0, 1, 0, 0, 0}},
       {"write of a record not held", none,
-       [](DataFile& f, Bytes&) { WriteRecord(f, 2, Record(kLen, 5).data()); }, {0, 1, 1, 0, 0, 0}},
+       [](DataFile& f, Bytes&) { WriteRecord(f, 2, Record(kLen, 5).data()); }, {0, 2, 1, 0, 0, 0}},
       {"header refresh", none, [](DataFile& f, Bytes&) { UsedRecords(f); }, {1, 0, 1, 0, 0, 0}},
       // Several records: one lock test for the span of their slots.
       {"read of three records", none,
@@ -170,9 +172,10 @@ TEST_F(SystemCallsTest, NoLockTestWhereNoOtherStationMayWrite) {
     EXPECT_EQ(d.Sizes, 0u);
     if (mode == ModeExclusive) {
       EXPECT_EQ(d.Locks, 0u);
-      // One transfer per slot: two reads, a write, the add's write, the
+      // One transfer per slot: two reads, a write and its write stamp
+      // (other stations may read the file), the add's write, the
       // deletion's write.
-      EXPECT_EQ(d.Total(), 5u);
+      EXPECT_EQ(d.Total(), 6u);
     }
     CloseDataFile(x);
     // The records are where they belong.
