@@ -69,13 +69,24 @@ void Step(ChangeStep step, int key = 0) {
   if (ChangeStepHook) ChangeStepHook(step, key);
 }
 
+// The key texts of a work record, one per key of the context (empty for a
+// key that is not in use): worked out once per change for the journal's
+// block and the index changes.
+using KeyTexts = std::vector<std::string>;
+KeyTexts KeysOf(MaintContext& c, std::span<const uint8_t> work) {
+  KeyTexts keys(static_cast<size_t>(std::max<int>(c.KeyCount, 0)));
+  for (int k = 1; k <= c.KeyCount; ++k) {
+    if (KeyUsable(c, k)) keys[static_cast<size_t>(k - 1)] = KeyValue(c, k, work);
+  }
+  return keys;
+}
+
 // The journal's block of a change of record `number` (journal.h): its file
 // images and search records before and after, and every key's text before
-// and after (from the work records; an empty one stands for no record).
+// and after (null for no record).
 engine::ChangeEntry EntryFor(MaintContext& c, char kind, int32_t number,
                              std::vector<uint8_t> before, std::vector<uint8_t> after,
-                             std::span<const uint8_t> beforeWork,
-                             std::span<const uint8_t> afterWork,
+                             const KeyTexts* beforeKeys, const KeyTexts* afterKeys,
                              std::vector<uint8_t> searchBefore,
                              std::vector<uint8_t> searchAfter) {
   engine::ChangeEntry e;
@@ -93,10 +104,10 @@ engine::ChangeEntry EntryFor(MaintContext& c, char kind, int32_t number,
     key.IndexName = engine::JournalNameOf(ix, c.Data);
     key.KeyLength = ix.KeyLength;
     key.Duplicates = ix.AllowDuplicates;
-    key.HasBefore = !beforeWork.empty();
-    key.HasAfter = !afterWork.empty();
-    if (key.HasBefore) key.Before = KeyValue(c, k, beforeWork);
-    if (key.HasAfter) key.After = KeyValue(c, k, afterWork);
+    key.HasBefore = beforeKeys != nullptr;
+    key.HasAfter = afterKeys != nullptr;
+    if (key.HasBefore) key.Before = (*beforeKeys)[static_cast<size_t>(k - 1)];
+    if (key.HasAfter) key.After = (*afterKeys)[static_cast<size_t>(k - 1)];
     e.Keys.push_back(std::move(key));
   }
   if (c.SearchOpen) {
@@ -169,7 +180,8 @@ int32_t StoreNew(std::span<uint8_t> work, bool flush) {
   StoreToFileRecord(c.Fields, work, c.Record);
   MarkLive(c, c.Record);
   const std::vector<uint8_t> s = c.SearchOpen ? SearchImage(c) : std::vector<uint8_t>{};
-  engine::ChangeEntry entry = EntryFor(c, 'A', 0, {}, c.Record, {}, work, {}, s);
+  const KeyTexts keys = KeysOf(c, work);
+  engine::ChangeEntry entry = EntryFor(c, 'A', 0, {}, c.Record, nullptr, &keys, {}, s);
   int32_t number = 0;
   // The block goes out once the slot is chosen, before the record is
   // written. The data file's header lock stays until the search file has
@@ -210,7 +222,7 @@ int32_t StoreNew(std::span<uint8_t> work, bool flush) {
   }
   for (int k = 1; k <= c.KeyCount; ++k) {
     if (!KeyUsable(c, k)) continue;
-    std::string key = KeyValue(c, k, work);
+    std::string key = keys[static_cast<size_t>(k - 1)];
     engine::AddKey(IndexOf(c, k), number, key);
     if (!engine::OpOk) {
       // Another station took this unique key since the form checked it, or
@@ -220,7 +232,7 @@ int32_t StoreNew(std::span<uint8_t> work, bool flush) {
       return 0;
     }
     if (flush) engine::FlushFile(IndexOf(c, k));
-    if (k == c.SearchOrder) c.LastKey = KeyValue(c, k, work);
+    if (k == c.SearchOrder) c.LastKey = keys[static_cast<size_t>(k - 1)];
     Step(ChangeStep::KeyWritten, k);
   }
   if (flush) engine::FlushFile(c.Data);
@@ -231,11 +243,11 @@ int32_t StoreNew(std::span<uint8_t> work, bool flush) {
 
 // Puts key texts back after a refused correction: the keys before the
 // refused one (which left its index as it was) get their old texts again.
-void UndoKeys(MaintContext& c, int refused, std::span<const uint8_t> old, std::span<uint8_t> work) {
+void UndoKeys(MaintContext& c, int refused, const KeyTexts& oldKeys, const KeyTexts& newKeys) {
   for (int k = 1; k < refused; ++k) {
     if (!KeyUsable(c, k)) continue;
-    std::string oldKey = KeyValue(c, k, old);
-    std::string newKey = KeyValue(c, k, work);
+    std::string oldKey = oldKeys[static_cast<size_t>(k - 1)];
+    std::string newKey = newKeys[static_cast<size_t>(k - 1)];
     if (oldKey == newKey) continue;
     engine::ReplaceKey(IndexOf(c, k), c.RecordNo, newKey, oldKey);
   }
@@ -263,18 +275,20 @@ bool Update(std::span<const uint8_t> old, std::span<uint8_t> work, bool flush, b
   MarkLive(c, c.Record);
   const bool searchInStep = SearchSlotExists(c, number);
   const std::vector<uint8_t> s = searchInStep ? SearchImage(c) : std::vector<uint8_t>{};
-  engine::BeginRecordChange(c.Data, EntryFor(c, 'M', number, before, c.Record, old, work, {}, s));
+  const KeyTexts oldKeys = KeysOf(c, old), newKeys = KeysOf(c, work);
+  engine::BeginRecordChange(c.Data,
+                            EntryFor(c, 'M', number, before, c.Record, &oldKeys, &newKeys, {}, s));
   Step(ChangeStep::Journaled);
   for (int k = 1; k <= c.KeyCount; ++k) {
     if (!KeyUsable(c, k)) continue;
-    std::string oldKey = KeyValue(c, k, old);
-    std::string newKey = KeyValue(c, k, work);
+    std::string oldKey = oldKeys[static_cast<size_t>(k - 1)];
+    std::string newKey = newKeys[static_cast<size_t>(k - 1)];
     if (oldKey == newKey) continue;
     engine::ReplaceKey(IndexOf(c, k), number, oldKey, newKey);
     if (!engine::OpOk) {
       // A full index has said so itself; otherwise the key is taken.
       const bool told = engine::KeyRefusedAsFull;
-      UndoKeys(c, k, old, work);
+      UndoKeys(c, k, oldKeys, newKeys);
       EndChange(c);
       engine::UnlockRecord(c.Data, number);
       if (!quiet && !told) ui::Prompt(newKey.substr(0, 70) + '\0' + "Ismétlödö kulcs!"_cp, "");
@@ -360,13 +374,14 @@ bool Remove(std::span<uint8_t> work, bool flush, bool quiet) {
     if (!engine::OpOk || nextRef == number) nextRef = 0;
   }
   const bool searchInStep = SearchSlotExists(c, number);
+  const KeyTexts keys = KeysOf(c, work);
   engine::BeginRecordChange(
-      c.Data, EntryFor(c, 'D', number, c.Record, {}, work, {},
+      c.Data, EntryFor(c, 'D', number, c.Record, {}, &keys, nullptr,
                        searchInStep ? SearchImage(c) : std::vector<uint8_t>{}, {}));
   Step(ChangeStep::Journaled);
   for (int k = 1; k <= c.KeyCount; ++k) {
     if (!KeyUsable(c, k)) continue;
-    std::string key = KeyValue(c, k, work);
+    std::string key = keys[static_cast<size_t>(k - 1)];
     int32_t ref = number;
     engine::DeleteKey(IndexOf(c, k), ref, key);
     if (flush) engine::FlushFile(IndexOf(c, k));
