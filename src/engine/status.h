@@ -54,9 +54,12 @@ extern int SearchRetries;
 inline constexpr int kDefaultSearchRetries = 40;
 // The bytes of pages each open index may keep between operations; 0 keeps
 // none (every operation then reads the pages it needs from the disk).
-// StartEngine takes it from the program's settings.
+// StartEngine takes it from the program's settings. The default keeps the
+// upper levels of an index of a million keys of 50 bytes and a good part of
+// the level above its leaves (inner pages take up to three quarters of it),
+// so that most look-ups and changes there read little more than their leaf.
 extern int64_t PageCacheLimit;
-inline constexpr int64_t kDefaultPageCacheLimit = int64_t{512} << 10;
+inline constexpr int64_t kDefaultPageCacheLimit = int64_t{2048} << 10;
 // Normally set: kept pages are dropped when the change count moved. Tests
 // clear it to show what a station would see if it trusted its pages anyway.
 extern bool CheckChangeCount;
