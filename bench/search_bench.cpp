@@ -10,8 +10,11 @@
 // Figures: records scanned per second and system calls (reads, lock tests,
 // seeks) per 1,000 records, for one pass of the scan cache over the file
 // (what the pick list of hits and FirstMatch walk) and for the hits taken
-// one by one with FirstMatch / NextMatch; then grep's time for the dump. The
-// hit counts of the scan and of grep are printed and must agree.
+// one by one with FirstMatch / NextMatch, and the part of the latter that
+// no call can skip: one read of the header words a hit, which tells it
+// whether the records it kept are still the file's; then grep's time for
+// the dump. The hit counts of the scan and of grep are printed and must
+// agree.
 //
 // Usage: bench_search [RECORDS]   (default 1000000)
 #include <stdlib.h>
@@ -150,6 +153,19 @@ int main(int argc, char** argv) {
     each.Calls = platform::CurrentSyscallCounts().Total();
   }
   Print("FirstMatch / NextMatch", each, records);
+
+  // What a call cannot do without: the one read of the header words that
+  // tells whether the records it keeps are still the file's, once a hit.
+  Figures check;
+  {
+    platform::ResetSyscallCounts();
+    const double t0 = Now();
+    engine::RecordsState state;
+    for (long i = 0; i < each.Hits; ++i) check.Hits += engine::ReadRecordsState(file, state);
+    check.Seconds = Now() - t0;
+    check.Calls = platform::CurrentSyscallCounts().Total();
+  }
+  Print("header check alone", check, records);
   engine::CloseDataFile(file);
 
   // grep over the dump.
@@ -168,6 +184,8 @@ int main(int argc, char** argv) {
               "%.2f calls a hit\n",
               each.Seconds / pass.Seconds,
               each.Hits ? static_cast<double>(each.Calls) / static_cast<double>(each.Hits) : 0.0);
+  std::printf("of which the header check, once a hit: %.2f x one scan pass\n",
+              check.Seconds / pass.Seconds);
   const bool agree = pass.Hits == grep.Hits && each.Hits == grep.Hits;
   std::printf("hit counts %s\n", agree ? "agree" : "DIFFER");
   std::filesystem::remove_all(folder);
