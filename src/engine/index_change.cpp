@@ -367,6 +367,14 @@ void EndUnchanged(IndexFile& ix) {
   StoreHeader(ix);
 }
 
+// A key the tree has no room for: the change ends unchanged, OpOk false,
+// and the user is told.
+void RefuseAsFull(IndexFile& ix) {
+  EndUnchanged(ix);
+  OpOk = false;
+  NoticeFull(ix);
+}
+
 // The entry goes into the tree (Outgrows was asked first); OpOk false when
 // it is there already.
 void InsertEntry(IndexFile& ix, const std::string& key, int32_t reference) {
@@ -424,9 +432,7 @@ void AddKey(IndexFile& ix, int32_t reference, std::string& key) {
   KeyRefusedAsFull = false;
   if (!BeginChange(ix, key)) return;
   if (Outgrows(ix, key, reference)) {
-    EndUnchanged(ix);
-    OpOk = false;
-    NoticeFull(ix);
+    RefuseAsFull(ix);
     return;
   }
   change.PagesMoved = 0;
@@ -469,9 +475,7 @@ void ReplaceKey(IndexFile& ix, int32_t reference, std::string& oldKey, std::stri
     return;
   }
   if (Outgrows(ix, newKey, reference)) {
-    EndUnchanged(ix);
-    OpOk = false;
-    NoticeFull(ix);
+    RefuseAsFull(ix);
     return;
   }
   change.PagesMoved = 0;

@@ -151,27 +151,34 @@ bool RecordMatches(std::span<const uint8_t> record) {
 
 // --- Block cache ----------------------------------------------------------------
 
-ScanCache::ScanCache(engine::DataFile& file) : file_(file), recLen_(file.RecLen) {
-  if (recLen_ < 1 || recLen_ > 65536 / 3) return;
-  int32_t b = (65536 / recLen_) / 3;
-  if (b > 20) b -= b % 4;
-  blockRecords_ = std::max(b, 1);
-  slots_ = engine::FileLength(file_);
-}
-
 namespace {
+
+// Records in one of the three blocks of 64 KB in all; 0 for a record length
+// the cache cannot hold.
+int32_t BlockRecordsFor(int32_t recLen) {
+  if (recLen < 1 || recLen > 65536 / 3) return 0;
+  int32_t b = (65536 / recLen) / 3;
+  if (b > 20) b -= b % 4;
+  return std::max(b, 1);
+}
 
 // The first read of a forward scan from a given record, in records.
 constexpr int32_t kFirstRead = 16;
 
 }  // namespace
 
+ScanCache::ScanCache(engine::DataFile& file)
+    : file_(file), recLen_(file.RecLen), blockRecords_(BlockRecordsFor(file.RecLen)) {
+  if (blockRecords_ == 0) return;
+  slots_ = engine::FileLength(file_);
+}
+
 ScanCache::ScanCache(engine::DataFile& file, int32_t from)
-    : file_(file), openSerial_(file.OpenSerial), recLen_(file.RecLen) {
-  if (recLen_ < 1 || recLen_ > 65536 / 3) return;
-  int32_t b = (65536 / recLen_) / 3;
-  if (b > 20) b -= b % 4;
-  blockRecords_ = std::max(b, 1);
+    : file_(file),
+      openSerial_(file.OpenSerial),
+      recLen_(file.RecLen),
+      blockRecords_(BlockRecordsFor(file.RecLen)) {
+  if (blockRecords_ == 0) return;
   // The header words alone (one read without a lock test) where the file
   // has them; the slot count is all the scan needs of the header, the
   // change count and the stamp tell a later call whether the records read

@@ -167,12 +167,7 @@ TEST_F(IndexDamageTest, FreeChainOutsideTheFileStopsTheAllocation) {
 TEST_F(IndexDamageTest, SixthLevelIsRefusedAndNothingChanges) {
   // Five full levels: every child of level n is the one page of level n + 1
   // (a shape no sound tree has, but each descent meets five distinct pages).
-  std::vector<PageSpec> pages;
-  for (int level = 1; level <= 5; ++level) {
-    const int32_t child = level < 5 ? level + 1 : 0;
-    pages.push_back(Full(32, child, child, static_cast<char>('A' + level)));
-  }
-  WriteIndex("MELY.IDX", 1, pages);
+  WriteHost("MELY.IDX", FiveFullLevelsIndex(kKeyLen));
   const Bytes before = ReadHost("MELY.IDX");
   IndexFile ix;
   OpenIndex(ix, "MELY.IDX", kKeyLen, false);
@@ -204,12 +199,7 @@ TEST_F(IndexDamageTest, SixthLevelIsRefusedAndNothingChanges) {
 // The rebuild's loader refuses the same key the same way: the notice once,
 // the result kFull, and no page written.
 TEST_F(IndexDamageTest, LoaderRefusesASixthLevelAsAddKeyDoes) {
-  std::vector<PageSpec> pages;
-  for (int level = 1; level <= 5; ++level) {
-    const int32_t child = level < 5 ? level + 1 : 0;
-    pages.push_back(Full(32, child, child, static_cast<char>('A' + level)));
-  }
-  WriteIndex("MELY.IDX", 1, pages);
+  WriteHost("MELY.IDX", FiveFullLevelsIndex(kKeyLen));
   const Bytes before = ReadHost("MELY.IDX");
   SetOpenMode(ModeExclusive, 0);
   IndexFile ix;
